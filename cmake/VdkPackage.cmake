@@ -1,0 +1,18 @@
+# Exports the libraries as the CMake package "vdklib":
+#   find_package(vdklib) -> vdklib::interfaces, vdklib::runtime, vdklib::vdk
+include(CMakePackageConfigHelpers)
+
+set(VDK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vdklib)
+
+install(EXPORT vdklibTargets NAMESPACE vdklib:: DESTINATION ${VDK_CMAKE_DIR})
+configure_package_config_file(
+  ${CMAKE_CURRENT_LIST_DIR}/vdklibConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/vdklibConfig.cmake
+  INSTALL_DESTINATION ${VDK_CMAKE_DIR})
+write_basic_package_version_file(
+  ${CMAKE_CURRENT_BINARY_DIR}/vdklibConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES
+  ${CMAKE_CURRENT_BINARY_DIR}/vdklibConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/vdklibConfigVersion.cmake
+  DESTINATION ${VDK_CMAKE_DIR})
