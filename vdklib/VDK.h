@@ -1,0 +1,2 @@
+// Umbrella header of the component kit: includes every public header of the kit.
+#pragma once
