@@ -1,0 +1,53 @@
+// Streams and the IO factory.
+#pragma once
+
+#include "runtime/VOSInterface.h"
+
+// Open modes are bit sets: bit 0 read, bit 1 write, bit 2 create the file
+// (mode 0644 before the umask) and cut it to empty.
+inline constexpr uint32_t VOS_IO_MODE_READ = 1;         // existing file, read only
+inline constexpr uint32_t VOS_IO_MODE_WRITE_TEXT = 6;   // write only, created or emptied
+inline constexpr uint32_t VOS_IO_MODE_READ_WRITE = 7;   // read and write, created or emptied
+
+// Stream states as GetState reports them.
+inline constexpr uint32_t VOS_IO_STATE_CLOSED = 0;  // not open
+inline constexpr uint32_t VOS_IO_STATE_READY = 1;   // open, last operation succeeded
+inline constexpr uint32_t VOS_IO_STATE_ERROR = 2;   // the last operation failed
+inline constexpr uint32_t VOS_IO_STATE_END = 3;     // a read found the end of the data
+
+class VOSIO : public VOSInterface {
+ public:
+  // Opens the file at the path (wide text, written to the file system as
+  // UTF-8) in one of the modes above. A stream that is open is closed first.
+  virtual bool Open(const VOSCHAR* path, uint32_t mode) = 0;
+  virtual void Close() = 0;
+  // Reads up to `count` whole elements of `elementSize` bytes; *done (if
+  // given) receives the number of elements read. True when at least one
+  // element was read; false when nothing more can be read (state
+  // VOS_IO_STATE_END at the end of the data, VOS_IO_STATE_ERROR otherwise).
+  // A trailing part of an element is left unread.
+  virtual bool Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* done) = 0;
+  // Writes up to `count` elements; *done (if given) receives the number of
+  // whole elements written. True when at least one was written (or count is
+  // 0); false when none could be.
+  virtual bool Write(const void* buffer, uint32_t elementSize, uint32_t count, uint32_t* done) = 0;
+  // The position in bytes from the start (0 when not open).
+  virtual void GetPosition(uint32_t* position) = 0;
+  virtual void SetPosition(uint32_t position) = 0;
+  // The size in bytes; false when not open or the size cannot be had (or
+  // does not fit 32 bits).
+  virtual bool GetSize(uint32_t* size) = 0;
+  virtual uint32_t GetState() = 0;
+};
+
+class VOSIOFactory : public VOSInterface {
+ public:
+  // A new file stream, not yet open. Releasing its last reference closes it.
+  virtual bool CreateIO(VOSIO** result) = 0;
+  // A stream over `source` (which it keeps a reference to) that converts
+  // byte order: with littleEndian 1 the source holds little-endian data,
+  // with 0 big-endian. Reads of 2- and 4-byte elements deliver host order;
+  // writes of them store the source's order. Other element sizes and every
+  // other operation pass through unchanged.
+  virtual bool CreateEndianIO(VOSIO* source, uint32_t littleEndian, VOSIO** result) = 0;
+};

@@ -1,0 +1,59 @@
+// This project's implementation of the component runtime (library
+// vdklib::runtime): how a host creates a root, configures it, and checks
+// that every runtime object was released.
+//
+//   VOSPtr<VOSRoot> root;
+//   VOSCreateRoot(root.put());
+//   VDKSetupEnvironment(root.get(), L"/path/to/resources");
+//   ...
+//   VDKTakedownEnvironment();
+//   root.reset();
+//   assert(VOSLiveObjectCount() == 0);
+#pragma once
+
+#include "runtime/VOSInterface.h"
+
+// One call of VOSDebug::Trace as the sink receives it. The pointers are
+// valid only during the sink call.
+struct VOSTraceMessage {
+  const char* sourceFile;   // as passed (may be null)
+  int32_t line;
+  const char* function;     // as passed (may be null)
+  uint32_t attributes[4];
+  const VOSCHAR* text;      // the formatted text
+};
+
+// Receives every trace message. Called on the tracing thread; calls are
+// serialised by the runtime.
+typedef void (*VOSTraceSink)(void* context, const VOSTraceMessage& message);
+
+struct VOSRuntimeSettings {
+  // The value of "%PRODUCT%" in VOSObjectFactory::CreateExpandedString.
+  const VOSCHAR* productName = L"kavro";
+  // The value of "%DEFAULT_FONT%".
+  const VOSCHAR* defaultFontName = L"DejaVu Sans";
+  // What VOSSystem::GetFlags returns (bit 20: the host keeps its locale).
+  uint32_t systemFlags = 0;
+  // Where VOSDebug::Trace writes. Null: standard error, the text alone as
+  // UTF-8 (no prefix, no added line break), so that pieces traced one after
+  // another read as one text.
+  VOSTraceSink traceSink = nullptr;
+  void* traceContext = nullptr;
+};
+
+// A new root with default settings, one reference, the caller's. The texts
+// of the settings are copied.
+bool VOSCreateRoot(VOSRoot** root);
+bool VOSCreateRoot(const VOSRuntimeSettings& settings, VOSRoot** root);
+
+// Registers `object` under `id` with a root made by VOSCreateRoot, so that
+// GetInterface hands it out (another runtime, such as the graphics runtime,
+// registers its services this way). The root keeps a reference until it is
+// destroyed or the registration is replaced; a null object removes it.
+// False for a root not made here and for the identifiers of the built-in
+// services.
+bool VOSRegisterInterface(VOSRoot* root, const VOSGUID& id, VOSInterface* object);
+
+// The number of runtime objects alive in the process (roots, services,
+// strings, collections, streams, ...). Zero once everything was released.
+long VOSLiveObjectCount();
