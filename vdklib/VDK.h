@@ -1,2 +1,3 @@
 // Umbrella header of the component kit: includes every public header of the kit.
 #pragma once
+#include "vdklib/VDKEnvironment.h"
