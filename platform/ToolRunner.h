@@ -41,6 +41,10 @@ class RunningTool {
   // exited; false on expiry, the tool left running and still owned.
   bool WaitWithin(std::chrono::milliseconds limit, int* status);
 
+  // Stops owning the tool without waiting for it: it keeps running, and is
+  // reaped by init once the helper has exited.
+  void Abandon() { pid_ = -1; }
+
   pid_t pid() const { return pid_; }
 
  private:

@@ -1,3 +1,4 @@
 // Umbrella header of the component kit: includes every public header of the kit.
 #pragma once
 #include "vdklib/VDKEnvironment.h"
+#include "vdklib/VDKLocale.h"

@@ -1,0 +1,79 @@
+#include "install/InstallPaths.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <initializer_list>
+
+#include "platform/TreePermissions.h"
+#include "platform/UserAccounts.h"
+
+namespace {
+
+constexpr char kDeletedSuffix[] = " (deleted)";
+constexpr char kPreferencesBelowHome[] = "Library/Preferences";
+constexpr mode_t kPreferencesFolderMode = 0700;
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+bool FindProductFolder(std::string* folder) {
+  folder->clear();
+  char executable[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", executable, sizeof executable);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof executable) return false;
+  std::string path(executable, static_cast<size_t>(length));
+  // A deleted helper has no folder left to finish an update in.
+  if (EndsWith(path, kDeletedSuffix) || path[0] != '/') return false;
+  size_t slash = path.rfind('/');
+  path.resize(slash == 0 ? 1 : slash);
+  if (path.size() > kLongestPath) return false;
+  *folder = path;
+  return true;
+}
+
+bool MakeInstallPaths(const std::string& root, const std::string& productFolder,
+                      InstallPaths* paths) {
+  *paths = InstallPaths{};
+  if (productFolder.empty() || productFolder[0] != '/') return false;
+  InstallPaths made;
+  made.root = root;
+  made.productFolder = productFolder;
+  made.updateFolder = productFolder + "/" + kUpdateFolderName;
+  made.systemComponent = productFolder + "/vedarudo.app/Contents/MacOS/" + kSystemComponentName;
+  made.sharedDataFolder = root + "/Users/Shared/kavro";
+  made.temporaryFolder = root + "/tmp/kavro";
+  made.usersFolder = root + "/Users";
+  std::string markers[] = {productFolder + "/" + kInstallMarkerName,
+                           productFolder + "/" + kApplicationMarkerName,
+                           productFolder + "/" + kRestartMarkerName};
+  for (const std::string* path : {&made.updateFolder, &made.systemComponent, &made.sharedDataFolder,
+                                  &made.temporaryFolder, &markers[0], &markers[1], &markers[2]}) {
+    if (path->size() > kLongestPath) return false;
+  }
+  *paths = made;
+  return true;
+}
+
+bool FindPreferencesFolder(const std::string& root, std::string* folder) {
+  folder->clear();
+  UserAccount account;
+  if (!LookUpAccountById(getuid(), &account) || account.home.empty() || account.home[0] != '/') {
+    return false;
+  }
+  std::string home = root + account.home;
+  std::string preferences = home + "/" + kPreferencesBelowHome;
+  if (preferences.size() > kLongestPath) return false;
+  // The home folder is the system's; everything below it is the user's, so no
+  // link there is followed.
+  ScopedDescriptor homeFolder = OpenTrustedDirectory(home.c_str());
+  if (!homeFolder.valid()) return false;
+  ScopedDescriptor made = OpenOrCreateDirectoryBelow(homeFolder.get(), kPreferencesBelowHome,
+                                                     kPreferencesFolderMode, account.uid, account.gid);
+  if (!made.valid()) return false;
+  *folder = preferences;
+  return true;
+}

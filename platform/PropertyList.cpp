@@ -1,0 +1,75 @@
+#include "platform/PropertyList.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <pugixml.hpp>
+
+#include "platform/ScopedDescriptor.h"
+
+namespace {
+
+// Property lists are small; a bound keeps a hostile file from eating memory.
+constexpr off_t kLargestPropertyList = 1 << 20;
+
+bool ReadSmallRegularFile(const char* path, std::string* contents) {
+  contents->clear();
+  // No blocking on a FIFO, no following a link planted at the file itself.
+  ScopedDescriptor fd(open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  struct stat status {};
+  if (!fd.valid() || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_size > kLargestPropertyList) {
+    return false;
+  }
+  contents->resize(static_cast<size_t>(status.st_size));
+  size_t done = 0;
+  while (done < contents->size()) {
+    ssize_t got = read(fd.get(), contents->data() + done, contents->size() - done);
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  contents->resize(done);
+  return true;
+}
+
+bool EndsWithAppSuffix(const std::string& name) {
+  static constexpr char kSuffix[] = ".app";
+  constexpr size_t kSuffixLength = sizeof kSuffix - 1;
+  return name.size() > kSuffixLength &&
+         strcasecmp(name.c_str() + name.size() - kSuffixLength, kSuffix) == 0;
+}
+
+}  // namespace
+
+bool ReadPropertyListString(const char* path, const char* key, std::string* value) {
+  value->clear();
+  std::string contents;
+  if (!ReadSmallRegularFile(path, &contents)) return false;
+  pugi::xml_document document;
+  if (!document.load_buffer(contents.data(), contents.size())) return false;
+  pugi::xml_node dictionary = document.child("plist").child("dict");
+  // A dictionary alternates <key> elements with their value elements.
+  for (pugi::xml_node item = dictionary.child("key"); item; item = item.next_sibling("key")) {
+    if (std::string_view(item.child_value()) != key) continue;
+    pugi::xml_node entry = item.next_sibling();
+    if (std::string_view(entry.name()) != "string") return false;
+    *value = entry.child_value();
+    return true;
+  }
+  return false;
+}
+
+bool ReadBundleIdentifierOfExecutable(const std::string& executablePath, std::string* identifier) {
+  identifier->clear();
+  std::string folder = executablePath;
+  for (;;) {
+    size_t slash = folder.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    folder.resize(slash);
+    if (EndsWithAppSuffix(folder.substr(folder.rfind('/') + 1))) break;
+  }
+  std::string infoPath = folder + "/Contents/Info.plist";
+  return ReadPropertyListString(infoPath.c_str(), "CFBundleIdentifier", identifier);
+}

@@ -1,0 +1,139 @@
+#include "platform/TreePermissions.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Applies a change to one checked object through its descriptor.
+using ObjectChange = std::function<bool(int fd, const struct stat& status)>;
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { closedir(directory); }
+};
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+bool WalkBelow(int directoryFd, const ObjectChange& change, int level);
+
+// Visits one entry of a folder being walked. The entry is pinned with an O_PATH
+// descriptor first, so what is checked is what gets changed.
+bool VisitEntry(int directoryFd, const char* name, const ObjectChange& change, int level) {
+  ScopedDescriptor pinned(openat(directoryFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat status {};
+  if (!pinned.valid() || fstat(pinned.get(), &status) != 0) return false;
+  if (S_ISREG(status.st_mode)) return status.st_nlink != 1 || change(pinned.get(), status);
+  if (!S_ISDIR(status.st_mode)) return true;  // links and special files stay as they are
+  // A folder is walked through a readable descriptor: reopen it by name (still
+  // without following) and make sure it is the folder that was pinned.
+  ScopedDescriptor folder(openat(directoryFd, name, kDirectoryFlags));
+  struct stat reopened {};
+  if (!folder.valid() || fstat(folder.get(), &reopened) != 0 ||
+      reopened.st_ino != status.st_ino || reopened.st_dev != status.st_dev) {
+    return false;
+  }
+  bool changed = change(folder.get(), reopened);
+  return WalkBelow(folder.get(), change, level + 1) && changed;
+}
+
+bool WalkBelow(int directoryFd, const ObjectChange& change, int level) {
+  if (level >= kDeepestTreeLevel) return false;
+  ScopedDescriptor listing(dup(directoryFd));
+  if (!listing.valid()) return false;
+  std::unique_ptr<DIR, DirectoryCloser> directory(fdopendir(listing.get()));
+  if (!directory) return false;
+  listing.release();  // now owned by the DIR stream
+  rewinddir(directory.get());
+  bool allChanged = true;
+  while (dirent* entry = readdir(directory.get())) {
+    if (IsDotOrDotDot(entry->d_name)) continue;
+    if (!VisitEntry(dirfd(directory.get()), entry->d_name, change, level)) allChanged = false;
+  }
+  return allChanged;
+}
+
+bool ChangeTree(int directoryFd, const ObjectChange& change, bool recursive) {
+  struct stat status {};
+  if (fstat(directoryFd, &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  bool changed = change(directoryFd, status);
+  if (!recursive) return changed;
+  return WalkBelow(directoryFd, change, 0) && changed;
+}
+
+// Sets the mode through the descriptor. An O_PATH descriptor does not take
+// fchmod, but its /proc/self/fd entry designates exactly the pinned object.
+bool SetModeThrough(int fd, mode_t mode) {
+  if (fchmod(fd, mode) == 0) return true;
+  if (errno != EBADF) return false;
+  std::string designation = "/proc/self/fd/" + std::to_string(fd);
+  return chmod(designation.c_str(), mode) == 0;
+}
+
+ScopedDescriptor OpenComponents(int parentFd, const std::string& relativePath,
+                                const std::function<bool(int parent, const std::string& name)>& onMissing) {
+  ScopedDescriptor current(fcntl(parentFd, F_DUPFD_CLOEXEC, 0));
+  size_t start = 0;
+  while (current.valid() && start < relativePath.size()) {
+    size_t end = relativePath.find('/', start);
+    if (end == std::string::npos) end = relativePath.size();
+    std::string name = relativePath.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") return ScopedDescriptor();  // never climb out of the parent
+    int next = openat(current.get(), name.c_str(), kDirectoryFlags);
+    if (next < 0 && errno == ENOENT && onMissing && onMissing(current.get(), name)) {
+      next = openat(current.get(), name.c_str(), kDirectoryFlags);
+    }
+    current.reset(next);
+  }
+  return current;
+}
+
+}  // namespace
+
+ScopedDescriptor OpenTrustedDirectory(const char* path) {
+  return ScopedDescriptor(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+ScopedDescriptor OpenDirectoryBelow(int parentFd, const std::string& relativePath) {
+  return OpenComponents(parentFd, relativePath, nullptr);
+}
+
+ScopedDescriptor OpenOrCreateDirectoryBelow(int parentFd, const std::string& relativePath,
+                                            mode_t mode, uid_t owner, gid_t group) {
+  return OpenComponents(parentFd, relativePath, [&](int parent, const std::string& name) {
+    if (mkdirat(parent, name.c_str(), mode) != 0) return errno == EEXIST;
+    ScopedDescriptor created(openat(parent, name.c_str(), kDirectoryFlags));
+    return created.valid() && fchown(created.get(), owner, group) == 0;
+  });
+}
+
+bool ChangeModeOfTree(int directoryFd, ModeChange change, bool recursive) {
+  return ChangeTree(
+      directoryFd,
+      [change](int fd, const struct stat& status) {
+        mode_t mode = change.addToCurrent ? ((status.st_mode & 07777) | change.bits) : change.bits;
+        return SetModeThrough(fd, mode);
+      },
+      recursive);
+}
+
+bool ChangeOwnerOfTree(int directoryFd, uid_t owner, bool recursive) {
+  return ChangeTree(
+      directoryFd,
+      [owner](int fd, const struct stat&) {
+        return fchownat(fd, "", owner, static_cast<gid_t>(-1), AT_EMPTY_PATH) == 0;
+      },
+      recursive);
+}
