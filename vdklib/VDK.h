@@ -2,3 +2,5 @@
 #pragma once
 #include "vdklib/VDKEnvironment.h"
 #include "vdklib/VDKLocale.h"
+#include "vdklib/VDKServices.h"
+#include "vdklib/VDKTextFile.h"
