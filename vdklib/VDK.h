@@ -4,3 +4,4 @@
 #include "vdklib/VDKLocale.h"
 #include "vdklib/VDKServices.h"
 #include "vdklib/VDKTextFile.h"
+#include "vdklib/VDKString.h"
