@@ -1,0 +1,13 @@
+# The helper's census and its update and installer modes, run for real: probe
+# applications in bundles, and the test build of the helper in temporary
+# product folders.
+add_executable(sequence_probe_app ${CMAKE_CURRENT_LIST_DIR}/sequence/probe_app.cpp)
+vdk_set_warnings(sequence_probe_app)
+
+vdk_add_test(install_applications_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Applications_test.cpp
+  LIBS vdk_install vdklib::platform)
+target_include_directories(install_applications_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(install_applications_test PRIVATE
+  PROBE_APP_PATH="$<TARGET_FILE:sequence_probe_app>")
+add_dependencies(install_applications_test sequence_probe_app)

@@ -1,0 +1,159 @@
+// Shared pieces of the census and sequence tests: temporary trees, bundles
+// holding the probe application, processes started and reaped by the test,
+// and a lock that keeps tests which start suite-like processes apart (the
+// census sees every process of the machine).
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ToolRunner.h"
+
+extern char** environ;
+
+namespace sequence_test {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void WriteFile(const fs::path& path, const std::string& contents) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+inline fs::perms ModeOf(const fs::path& path) { return fs::symlink_status(path).permissions(); }
+
+// A fresh folder under the temporary folder, removed with everything in it
+// (links are removed, not followed).
+struct TemporaryTree {
+  TemporaryTree() {
+    std::string pattern = (fs::temp_directory_path() / "installhelper-test-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+    token = path.filename().string().substr(sizeof "installhelper-test-" - 1);
+  }
+  ~TemporaryTree() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+  std::string token;  // unique to this tree: keeps bundle names apart between tests
+};
+
+// Held by every test that starts suite-like processes or runs the helper.
+class CensusLock {
+ public:
+  CensusLock() : fd_(open("/tmp/installhelper-census-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~CensusLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  CensusLock(const CensusLock&) = delete;
+  CensusLock& operator=(const CensusLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+inline std::string InfoPlist(const std::string& identifier) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+         "<plist version=\"1.0\">\n<dict>\n"
+         "  <key>CFBundleName</key>\n  <string>probe</string>\n"
+         "  <key>CFBundleIdentifier</key>\n  <string>" + identifier + "</string>\n"
+         "</dict>\n</plist>\n";
+}
+
+// Makes FOLDER/NAME.app with the probe application as its executable
+// Contents/MacOS/NAME and, unless `identifier` is empty, an Info.plist.
+// Returns the executable's path.
+inline fs::path MakeBundle(const fs::path& folder, const std::string& name, const std::string& identifier) {
+  fs::path bundle = folder / (name + ".app");
+  fs::path executable = bundle / "Contents" / "MacOS" / name;
+  fs::create_directories(executable.parent_path());
+  fs::copy_file(PROBE_APP_PATH, executable);
+  if (!identifier.empty()) WriteFile(bundle / "Contents" / "Info.plist", InfoPlist(identifier));
+  return executable;
+}
+
+// A process started by the test; killed and reaped when it goes out of scope.
+class ScopedProcess {
+ public:
+  explicit ScopedProcess(const std::vector<std::string>& arguments) { started_ = tool_.Start(arguments); }
+  ~ScopedProcess() {
+    if (tool_.pid() > 0) kill(tool_.pid(), SIGKILL);
+  }
+  bool started() const { return started_; }
+  pid_t pid() const { return tool_.pid(); }
+  // Running (not yet ended) without reaping it.
+  bool IsRunning() const {
+    siginfo_t info{};
+    return tool_.pid() > 0 && waitid(P_PID, static_cast<id_t>(tool_.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+  }
+  int Wait() { return tool_.Wait(); }
+
+ private:
+  RunningTool tool_;
+  bool started_ = false;
+};
+
+struct ProgramRun {
+  int status = -1;
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+
+// Runs a program to its end with its standard output and error captured in
+// files under `scratch`.
+inline ProgramRun RunProgram(const std::vector<std::string>& arguments, const fs::path& scratch) {
+  fs::path out = scratch / "run-output";
+  fs::path err = scratch / "run-errors";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  ProgramRun run;
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int waitStatus = 0;
+    while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    run.status = ToolStatusFromWaitStatus(waitStatus);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.output = ReadFile(out);
+  run.errors = ReadFile(err);
+  return run;
+}
+
+// Splits text into its lines (no line breaks kept).
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace sequence_test
