@@ -5,3 +5,5 @@
 #include "vdklib/VDKServices.h"
 #include "vdklib/VDKTextFile.h"
 #include "vdklib/VDKString.h"
+#include "vdklib/VDKObject.h"
+#include "vdklib/VDKCollections.h"
