@@ -50,8 +50,11 @@ bool VOSCreateRoot(const VOSRuntimeSettings& settings, VOSRoot** root);
 // GetInterface hands it out (another runtime, such as the graphics runtime,
 // registers its services this way). The root keeps a reference until it is
 // destroyed or the registration is replaced; a null object removes it.
-// False for a root not made here and for the identifiers of the built-in
-// services.
+// The object must answer QueryInterface for `id` (that answer is what
+// GetInterface hands out) and must not keep a reference to the root, or the
+// two would keep each other alive. False for a root not made here, for the
+// identifiers of the built-in services and for an object that does not
+// answer `id`.
 bool VOSRegisterInterface(VOSRoot* root, const VOSGUID& id, VOSInterface* object);
 
 // The number of runtime objects alive in the process (roots, services,

@@ -1,0 +1,216 @@
+// File streams over POSIX descriptors, the converting endian stream, and
+// the IO factory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "runtime/VOSIO.h"
+#include "runtime/local/LocalObject.h"
+#include "runtime/local/LocalObjects.h"
+#include "runtime/local/LocalUnicode.h"
+
+namespace vos_local {
+
+namespace {
+
+constexpr uint32_t kModeRead = 1;
+constexpr uint32_t kModeWrite = 2;
+constexpr uint32_t kModeCreate = 4;
+
+// The open(2) flags of a mode, or -1 for a mode that neither reads nor writes.
+int OpenFlagsOf(uint32_t mode) {
+  int flags = O_CLOEXEC;
+  const bool reads = mode & kModeRead;
+  const bool writes = mode & kModeWrite;
+  if (reads && writes)
+    flags |= O_RDWR;
+  else if (writes)
+    flags |= O_WRONLY;
+  else if (reads)
+    flags |= O_RDONLY;
+  else
+    return -1;
+  if (mode & kModeCreate) {
+    if (!writes) return -1;
+    flags |= O_CREAT | O_TRUNC;
+  }
+  return flags;
+}
+
+class FileStream final : public RefCounted<VOSIO> {
+ public:
+  ~FileStream() override { Close(); }
+
+  bool Open(const VOSCHAR* path, uint32_t mode) override {
+    Close();
+    const int flags = OpenFlagsOf(mode);
+    if (!path || !*path || flags < 0) return Fail();
+    const std::string bytes = ToUTF8(path);
+    do {
+      fd_ = ::open(bytes.c_str(), flags, 0644);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) return Fail();
+    state_ = VOS_IO_STATE_READY;
+    return true;
+  }
+
+  void Close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    state_ = VOS_IO_STATE_CLOSED;
+  }
+
+  bool Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* done) override {
+    if (done) *done = 0;
+    if (fd_ < 0 || !buffer || elementSize == 0) return Fail();
+    bool atEnd = false;
+    const size_t wanted = size_t{elementSize} * count;
+    const size_t got = Transfer(static_cast<char*>(buffer), wanted, atEnd, &::read);
+    const size_t whole = got / elementSize;
+    // Leave a trailing part of an element for the next read.
+    if (got % elementSize) ::lseek(fd_, -static_cast<off_t>(got % elementSize), SEEK_CUR);
+    if (done) *done = static_cast<uint32_t>(whole);
+    if (whole == 0 && count != 0) {
+      state_ = atEnd ? VOS_IO_STATE_END : VOS_IO_STATE_ERROR;
+      return false;
+    }
+    state_ = VOS_IO_STATE_READY;
+    return true;
+  }
+
+  bool Write(const void* buffer, uint32_t elementSize, uint32_t count, uint32_t* done) override {
+    if (done) *done = 0;
+    if (fd_ < 0 || (!buffer && count) || elementSize == 0) return Fail();
+    bool unused = false;
+    const size_t wanted = size_t{elementSize} * count;
+    const size_t put = Transfer(const_cast<char*>(static_cast<const char*>(buffer)), wanted, unused,
+                                [](int fd, void* data, size_t size) { return ::write(fd, data, size); });
+    const size_t whole = put / elementSize;
+    if (done) *done = static_cast<uint32_t>(whole);
+    if (whole == 0 && count != 0) return Fail();
+    state_ = VOS_IO_STATE_READY;
+    return true;
+  }
+
+  void GetPosition(uint32_t* position) override {
+    if (!position) return;
+    const off_t at = fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+    *position = at < 0 ? 0 : static_cast<uint32_t>(at);
+  }
+
+  void SetPosition(uint32_t position) override {
+    if (fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) >= 0)
+      state_ = VOS_IO_STATE_READY;
+    else
+      Fail();
+  }
+
+  bool GetSize(uint32_t* size) override {
+    if (!size) return false;
+    *size = 0;
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0) return false;
+    if (info.st_size < 0 || info.st_size > std::numeric_limits<uint32_t>::max()) return false;
+    *size = static_cast<uint32_t>(info.st_size);
+    return true;
+  }
+
+  uint32_t GetState() override { return state_; }
+
+ private:
+  bool Fail() {
+    state_ = fd_ < 0 ? VOS_IO_STATE_CLOSED : VOS_IO_STATE_ERROR;
+    return false;
+  }
+
+  // Moves up to `size` bytes, retrying short transfers and interruptions.
+  // Stops at the end of the data (setting atEnd) or at an error.
+  template <class Call>
+  size_t Transfer(char* data, size_t size, bool& atEnd, Call call) {
+    size_t moved = 0;
+    while (moved < size) {
+      const ssize_t n = call(fd_, data + moved, size - moved);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      if (n == 0) {
+        atEnd = true;
+        break;
+      }
+      moved += static_cast<size_t>(n);
+    }
+    return moved;
+  }
+
+  int fd_ = -1;
+  uint32_t state_ = VOS_IO_STATE_CLOSED;
+};
+
+void SwapElements(void* data, uint32_t elementSize, uint32_t count) {
+  auto* bytes = static_cast<unsigned char*>(data);
+  for (uint32_t i = 0; i < count; ++i) {
+    unsigned char* element = bytes + size_t{i} * elementSize;
+    for (uint32_t a = 0, b = elementSize - 1; a < b; ++a, --b) std::swap(element[a], element[b]);
+  }
+}
+
+// Reads and writes through `source`, exchanging the bytes of 2- and 4-byte
+// elements when the source's byte order is not the host's.
+class EndianStream final : public RefCounted<VOSIO> {
+ public:
+  EndianStream(VOSIO* source, bool littleEndian)
+      : source_(source),
+        swaps_(littleEndian != (std::endian::native == std::endian::little)) {}
+
+  bool Open(const VOSCHAR* path, uint32_t mode) override { return source_->Open(path, mode); }
+  void Close() override { source_->Close(); }
+
+  bool Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* done) override {
+    uint32_t read = 0;
+    const bool ok = source_->Read(buffer, elementSize, count, &read);
+    if (ok && Converts(elementSize)) SwapElements(buffer, elementSize, read);
+    if (done) *done = read;
+    return ok;
+  }
+
+  bool Write(const void* buffer, uint32_t elementSize, uint32_t count, uint32_t* done) override {
+    if (!Converts(elementSize) || !buffer) return source_->Write(buffer, elementSize, count, done);
+    std::vector<unsigned char> swapped(static_cast<const unsigned char*>(buffer),
+                                       static_cast<const unsigned char*>(buffer) + size_t{elementSize} * count);
+    SwapElements(swapped.data(), elementSize, count);
+    return source_->Write(swapped.data(), elementSize, count, done);
+  }
+
+  void GetPosition(uint32_t* position) override { source_->GetPosition(position); }
+  void SetPosition(uint32_t position) override { source_->SetPosition(position); }
+  bool GetSize(uint32_t* size) override { return source_->GetSize(size); }
+  uint32_t GetState() override { return source_->GetState(); }
+
+ private:
+  bool Converts(uint32_t elementSize) const { return swaps_ && (elementSize == 2 || elementSize == 4); }
+
+  VOSPtr<VOSIO> source_;
+  const bool swaps_;
+};
+
+class LocalIOFactory final : public RefCounted<VOSIOFactory, &VOS_IO_FACTORY_GUID> {
+ public:
+  bool CreateIO(VOSIO** result) override { return HandOut(NewFileIO(), result); }
+  bool CreateEndianIO(VOSIO* source, uint32_t littleEndian, VOSIO** result) override {
+    return HandOut(source ? NewEndianIO(source, littleEndian != 0) : nullptr, result);
+  }
+};
+
+}  // namespace
+
+VOSIO* NewFileIO() { return new FileStream(); }
+VOSIO* NewEndianIO(VOSIO* source, bool littleEndian) { return new EndianStream(source, littleEndian); }
+VOSInterface* NewIOFactory() { return new LocalIOFactory(); }
+
+}  // namespace vos_local
