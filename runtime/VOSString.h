@@ -8,10 +8,12 @@
 //     code point (no collation); a shorter text that is a prefix orders
 //     first. A null text compares as the empty text.
 //   - Find searches forwards from `start` (a negative start counts as 0, one
-//     past the end finds nothing); ReverseFind searches backwards from
-//     `start`, -1 (or any start past the end) meaning from the end. Both
-//     return -1 when nothing is found. An empty pattern is found at the
-//     start position (Find) or at min(start, length) (ReverseFind).
+//     past the end finds nothing); ReverseFind finds the last occurrence
+//     that begins at or before `start`, -1 (or any start past the end)
+//     meaning from the end, a start below -1 finding nothing. Both return
+//     -1 when nothing is found. An empty pattern is found at the start
+//     position (Find) or at min(start, length) (ReverseFind).
+//     Example: in "abcabc", Find('b', 2) is 4, ReverseFind("bc", 3) is 1.
 //   - SubString(start, count): start must lie in 0..length, count >= 0;
 //     a count reaching past the end is cut there. Otherwise false, *result
 //     null.
