@@ -171,6 +171,8 @@ class VDKString {
   static void RunUnitTests();
 
  private:
+  friend VDKString operator+(const VDKString& left, const wchar_t* right);
+
   mutable VOSPtr<VOSString> string_;
 };
 
