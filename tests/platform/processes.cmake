@@ -3,4 +3,8 @@
 vdk_add_test(platform_processes_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ToolRunner_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessTable_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PropertyList_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/UserAccounts_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TreePermissions_test.cpp
   LIBS vdklib::platform)

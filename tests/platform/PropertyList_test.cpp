@@ -1,0 +1,108 @@
+#include "platform/PropertyList.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TemporaryFolder {
+  TemporaryFolder() {
+    std::string pattern = (fs::temp_directory_path() / "plist-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TemporaryFolder() { fs::remove_all(path); }
+  fs::path path;
+};
+
+std::string Dictionary(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body + "</dict></plist>";
+}
+
+TEST(ReadPropertyListString, ReadsTheStringUnderTheKeyOfTheTopDictionary) {
+  struct Case {
+    std::string document;
+    bool found;
+    std::string value;
+    const char* why;
+  } cases[] = {
+      {Dictionary("<key>CFBundleIdentifier</key><string>com.kavro.writer</string>"), true, "com.kavro.writer",
+       "the plain case"},
+      {Dictionary("<key>CFBundleName</key><string>Writer</string>\n  <key>CFBundleIdentifier</key>\n"
+                  "  <string>com.kavro.a</string>"),
+       true, "com.kavro.a", "after other keys, with white space between"},
+      {Dictionary("<key>CFBundleIdentifier</key><string>a&amp;b</string>"), true, "a&b", "entities decoded"},
+      {Dictionary("<key>CFBundleIdentifier</key><string></string>"), true, "", "an empty string"},
+      {Dictionary("<key>CFBundleIdentifier</key><integer>7</integer>"), false, "", "not a string"},
+      {Dictionary("<key>Other</key><dict><key>CFBundleIdentifier</key><string>x</string></dict>"), false, "",
+       "only the top dictionary counts"},
+      {Dictionary("<key>Other</key><string>CFBundleIdentifier</string>"), false, "", "a value is no key"},
+      {"<plist><dict><key>CFBundleIdentifier</key><string>x</string>", false, "", "not well-formed"},
+      {"binary\x01\x02plist", false, "", "not XML"},
+      {"", false, "", "empty"},
+  };
+  TemporaryFolder folder;
+  fs::path file = folder.path / "Info.plist";
+  for (const Case& c : cases) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.document;
+    std::string value = "stale";
+    EXPECT_EQ(ReadPropertyListString(file.c_str(), "CFBundleIdentifier", &value), c.found) << c.why;
+    EXPECT_EQ(value, c.value) << c.why;
+  }
+}
+
+TEST(ReadPropertyListString, RefusesWhatIsNotASmallRegularFile) {
+  TemporaryFolder folder;
+  std::string value;
+  fs::path real = folder.path / "real.plist";
+  std::ofstream(real) << Dictionary("<key>K</key><string>v</string>");
+  fs::create_symlink(real, folder.path / "link.plist");
+  mkfifo((folder.path / "fifo.plist").c_str(), 0600);
+  std::ofstream(folder.path / "huge.plist") << Dictionary("<key>K</key><string>" + std::string(2 << 20, 'x') + "</string>");
+
+  EXPECT_TRUE(ReadPropertyListString(real.c_str(), "K", &value));
+  EXPECT_FALSE(ReadPropertyListString((folder.path / "link.plist").c_str(), "K", &value));
+  EXPECT_FALSE(ReadPropertyListString((folder.path / "fifo.plist").c_str(), "K", &value)) << "and does not block";
+  EXPECT_FALSE(ReadPropertyListString((folder.path / "huge.plist").c_str(), "K", &value));
+  EXPECT_FALSE(ReadPropertyListString((folder.path / "missing").c_str(), "K", &value));
+  EXPECT_FALSE(ReadPropertyListString(folder.path.c_str(), "K", &value));
+}
+
+TEST(ReadBundleIdentifierOfExecutable, UsesTheNearestEnclosingAppFolder) {
+  TemporaryFolder folder;
+  auto plist = [&](const fs::path& bundle, const std::string& identifier) {
+    fs::create_directories(bundle / "Contents");
+    std::ofstream(bundle / "Contents" / "Info.plist")
+        << Dictionary("<key>CFBundleIdentifier</key><string>" + identifier + "</string>");
+  };
+  fs::path outer = folder.path / "Outer.app";
+  plist(outer, "com.kavro.outer");
+  plist(outer / "Contents" / "Helpers" / "Inner.APP", "com.kavro.inner");
+  fs::create_directories(folder.path / "NoInfo.app" / "Contents" / "MacOS");
+  struct Case {
+    fs::path executable;
+    bool found;
+    std::string identifier;
+    const char* why;
+  } cases[] = {
+      {outer / "Contents" / "MacOS" / "Outer", true, "com.kavro.outer", "the usual place"},
+      {outer / "Contents" / "Helpers" / "Inner.APP" / "Contents" / "MacOS" / "Inner", true, "com.kavro.inner",
+       "the nearest bundle wins, in any letter case"},
+      {outer / "Contents" / "MacOS" / "Outer (deleted)", true, "com.kavro.outer", "a deleted executable"},
+      {folder.path / "NoInfo.app" / "Contents" / "MacOS" / "NoInfo", false, "", "no Info.plist"},
+      {folder.path / "bin" / "tool", false, "", "not in a bundle"},
+      {outer, false, "", "the bundle folder itself is no executable inside it"},
+  };
+  for (const Case& c : cases) {
+    std::string identifier = "stale";
+    EXPECT_EQ(ReadBundleIdentifierOfExecutable(c.executable.string(), &identifier), c.found) << c.why;
+    EXPECT_EQ(identifier, c.identifier) << c.why;
+  }
+}
+
+}  // namespace
