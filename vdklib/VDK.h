@@ -7,3 +7,4 @@
 #include "vdklib/VDKString.h"
 #include "vdklib/VDKObject.h"
 #include "vdklib/VDKCollections.h"
+#include "vdklib/VDKGeometry.h"

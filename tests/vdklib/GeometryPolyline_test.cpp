@@ -1,0 +1,343 @@
+// Polyline reduction: edge cases, ties, the distance scans, a property test
+// on random polylines, agreement with the recursive definition, and a deep
+// case on a small stack.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "vdklib/VDKGeometry.h"
+
+namespace {
+
+using vdk::detail::DistanceScan;
+using vdk::detail::FarthestPoint;
+using vdk::detail::FindFarthestPoint;
+using Polyline = std::vector<VOSPOINT>;
+
+bool SamePoint(VOSPOINT a, VOSPOINT b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y);
+}
+
+::testing::AssertionResult SamePolyline(const Polyline& expected, const Polyline& actual) {
+  if (expected.size() != actual.size()) {
+    return ::testing::AssertionFailure() << "expected " << expected.size() << " points, got " << actual.size();
+  }
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (!SamePoint(expected[i], actual[i])) {
+      return ::testing::AssertionFailure() << "point " << i << " differs: expected (" << expected[i].x << ", "
+                                           << expected[i].y << "), got (" << actual[i].x << ", " << actual[i].y
+                                           << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+Polyline Reduce(float tolerance, const Polyline& points) {
+  Polyline result(points.size());
+  const uint32_t kept =
+      VDKReducePolyline(tolerance, points.data(), static_cast<uint32_t>(points.size()), result.data());
+  result.resize(kept);
+  return result;
+}
+
+// The reduction as defined recursively, with one call to VDKGetDistanceFrom
+// per point: the oracle for the iterative, vectorised one.
+void ReduceRecursively(float tolerance, const Polyline& p, uint32_t first, uint32_t last,
+                       std::vector<unsigned char>& keep) {
+  while (first + 1 < last) {
+    float largest = 0.0f;
+    uint32_t index = first;
+    for (uint32_t i = first + 1; i < last; ++i) {
+      const float d = VDKGetDistanceFrom(p[first], p[last], p[i]);
+      if (d > largest) {
+        largest = d;
+        index = i;
+      }
+    }
+    if (!(largest > tolerance)) {
+      return;
+    }
+    keep[index] = 1;
+    ReduceRecursively(tolerance, p, first, index, keep);
+    first = index;
+  }
+}
+
+Polyline ReferenceReduce(float tolerance, const Polyline& points) {
+  std::vector<unsigned char> keep(points.size(), 0);
+  keep.front() = keep.back() = 1;
+  ReduceRecursively(tolerance, points, 0, static_cast<uint32_t>(points.size() - 1), keep);
+  Polyline result;
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (keep[i]) {
+      result.push_back(points[i]);
+    }
+  }
+  return result;
+}
+
+Polyline RandomWalk(std::mt19937& random, size_t count, float step) {
+  std::normal_distribution<float> move(0.0f, step);
+  Polyline points(count);
+  VOSPOINT at{0.0f, 0.0f};
+  for (VOSPOINT& p : points) {
+    p = at;
+    at.x += move(random);
+    at.y += move(random);
+  }
+  return points;
+}
+
+// Small whole-number coordinates: many exact ties, duplicates and collinear runs.
+Polyline RandomGrid(std::mt19937& random, size_t count) {
+  std::uniform_int_distribution<int> coordinate(0, 6);
+  Polyline points(count);
+  for (VOSPOINT& p : points) {
+    p = {static_cast<float>(coordinate(random)), static_cast<float>(coordinate(random))};
+  }
+  return points;
+}
+
+// Alternating sides with growing amplitude: every level of the reduction
+// splits off only the point before the end, so a recursive descent goes as
+// deep as the polyline is long.
+Polyline ZigZag(size_t count) {
+  Polyline points(count);
+  for (size_t i = 0; i < count; ++i) {
+    const float amplitude = static_cast<float>(i);
+    points[i] = {static_cast<float>(i), i % 2 == 0 ? amplitude : -amplitude};
+  }
+  return points;
+}
+
+TEST(GeometryPolyline, EdgeCases) {
+  const float halfJustBelow = std::nextafter(0.5f, 0.0f);
+  struct Case {
+    const char* what;
+    float tolerance;
+    Polyline in, expected;
+  };
+  const Case cases[] = {
+      {"two points: both", 10.0f, {{0, 0}, {5, 5}}, {{0, 0}, {5, 5}}},
+      {"collinear along an axis: dropped at tolerance 0", 0.0f, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{0, 0}, {3, 0}}},
+      // The squared length by square root is 18.000002, so the feet land a
+      // rounding error (about 1e-7) off the points.
+      {"collinear on a diagonal: rounding keeps them at tolerance 0", 0.0f, {{0, 0}, {1, 1}, {2, 2}, {3, 3}},
+       {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {"collinear on a diagonal: dropped at tolerance 1e-6", 1.0e-6f, {{0, 0}, {1, 1}, {2, 2}, {3, 3}},
+       {{0, 0}, {3, 3}}},
+      {"small bump, tolerance 0.1: ends only", 0.1f, {{0, 0}, {1, 0.05f}, {2, 0}}, {{0, 0}, {2, 0}}},
+      {"small bump, tolerance 0.01: all three", 0.01f, {{0, 0}, {1, 0.05f}, {2, 0}},
+       {{0, 0}, {1, 0.05f}, {2, 0}}},
+      {"distance exactly the tolerance is dropped", 0.5f, {{0, 0}, {1, 0.5f}, {2, 0}}, {{0, 0}, {2, 0}}},
+      {"distance just over the tolerance is kept", halfJustBelow, {{0, 0}, {1, 0.5f}, {2, 0}},
+       {{0, 0}, {1, 0.5f}, {2, 0}}},
+      {"negative tolerance acts as 0: collinear dropped", -1.0f, {{0, 0}, {1, 0}, {2, 0}, {3, 1}},
+       {{0, 0}, {2, 0}, {3, 1}}},
+      {"NaN tolerance: ends only", std::numeric_limits<float>::quiet_NaN(), {{0, 0}, {1, 9}, {2, 0}},
+       {{0, 0}, {2, 0}}},
+      {"closed loop (first = last): distance to that point", 1.0f, {{0, 0}, {3, 4}, {0.5f, 0}, {0, 0}},
+       {{0, 0}, {3, 4}, {0, 0}}},
+      {"inner point beyond an end", 0.5f, {{0, 0}, {5, 0}, {2, 0}}, {{0, 0}, {5, 0}, {2, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(SamePolyline(c.expected, Reduce(c.tolerance, c.in)));
+  }
+}
+
+TEST(GeometryPolyline, FewerThanTwoPointsLeavesResultUntouched) {
+  const VOSPOINT one{1, 2};
+  VOSPOINT result[1] = {{-7, -7}};
+  EXPECT_EQ(0u, VDKReducePolyline(1.0f, nullptr, 0, result));
+  EXPECT_EQ(1u, VDKReducePolyline(1.0f, &one, 1, result));
+  EXPECT_TRUE(SamePoint({-7, -7}, result[0]));
+}
+
+TEST(GeometryPolyline, NullArraysWriteNothing) {
+  const Polyline points{{0, 0}, {1, 1}, {2, 0}};
+  Polyline result(3, VOSPOINT{-7, -7});
+  EXPECT_EQ(0u, VDKReducePolyline(0.1f, nullptr, 3, result.data()));
+  EXPECT_EQ(0u, VDKReducePolyline(0.1f, points.data(), 3, nullptr));
+  EXPECT_TRUE(SamePoint({-7, -7}, result[0]));
+}
+
+TEST(GeometryPolyline, EqualDistancesSplitAtTheLowerIndex) {
+  // Both inner points are 1 from the chord. Splitting at the first leaves the
+  // second 0.63 from its new chord, and the other way round, so the
+  // tolerance of 0.7 drops whichever point was not chosen first.
+  struct Case {
+    const char* what;
+    Polyline in, expected;
+  };
+  const Case cases[] = {
+      {"two equal peaks: the first stays", {{0, 0}, {1, 1}, {3, 1}, {4, 0}}, {{0, 0}, {1, 1}, {4, 0}}},
+      {"the same shape walked backwards: again the first in index order", {{4, 0}, {3, 1}, {1, 1}, {0, 0}},
+       {{4, 0}, {3, 1}, {0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(SamePolyline(c.expected, Reduce(0.7f, c.in)));
+  }
+}
+
+TEST(GeometryPolyline, ReduceDouglasPeuckerMarksOnlyInnerPoints) {
+  const Polyline points{{0, 0}, {1, 5}, {2, 0}, {3, 5}, {4, 0}};
+  std::vector<unsigned char> keep(points.size(), 0);
+  ASSERT_TRUE(ReduceDouglasPeucker(0.5f, points.data(), 1, 3, keep.data()));
+  EXPECT_EQ((std::vector<unsigned char>{0, 0, 1, 0, 0}), keep);
+  keep.assign(points.size(), 0);
+  ASSERT_TRUE(ReduceDouglasPeucker(0.5f, points.data(), 0, 4, keep.data()));
+  EXPECT_EQ((std::vector<unsigned char>{0, 1, 1, 1, 0}), keep);
+  keep.assign(points.size(), 0);
+  ASSERT_TRUE(ReduceDouglasPeucker(0.5f, points.data(), 2, 3, keep.data()));
+  EXPECT_EQ((std::vector<unsigned char>{0, 0, 0, 0, 0}), keep);
+}
+
+// Every scan must give the scalar scan's index and distance bits, on ranges
+// of every length (full blocks and tails), at every offset, with ties,
+// duplicates, zero-length segments, huge and tiny values and NaN.
+TEST(GeometryPolylineScan, EveryScanMatchesTheScalarOne) {
+  const DistanceScan scans[] = {DistanceScan::kScalar, DistanceScan::kAvx};
+  std::mt19937 random(3);
+  std::vector<Polyline> inputs;
+  inputs.push_back(RandomWalk(random, 300, 1.0f));
+  inputs.push_back(RandomWalk(random, 300, 1.0e-4f));
+  inputs.push_back(RandomWalk(random, 300, 1.0e18f));
+  inputs.push_back(RandomGrid(random, 300));
+  Polyline withNaN = RandomWalk(random, 300, 1.0f);
+  withNaN[37].y = std::numeric_limits<float>::quiet_NaN();
+  withNaN[120].x = std::numeric_limits<float>::infinity();
+  inputs.push_back(withNaN);
+  for (DistanceScan scan : scans) {
+    if (!vdk::detail::IsDistanceScanAvailable(scan)) {
+      continue;
+    }
+    for (const Polyline& points : inputs) {
+      for (uint32_t first = 0; first < 12; ++first) {
+        for (uint32_t last = first; last < 299; last += 1 + last / 16) {
+          const FarthestPoint scalar = FindFarthestPoint(points.data(), first, last, DistanceScan::kScalar);
+          const FarthestPoint other = FindFarthestPoint(points.data(), first, last, scan);
+          ASSERT_EQ(scalar.index, other.index) << first << ".." << last;
+          ASSERT_EQ(std::bit_cast<uint32_t>(scalar.distance), std::bit_cast<uint32_t>(other.distance));
+        }
+      }
+    }
+  }
+}
+
+TEST(GeometryPolylineScan, ScalarScanIsVDKGetDistanceFrom) {
+  std::mt19937 random(4);
+  const Polyline points = RandomGrid(random, 64);
+  const FarthestPoint farthest = FindFarthestPoint(points.data(), 0, 63, DistanceScan::kScalar);
+  float largest = 0.0f;
+  uint32_t index = 0;
+  for (uint32_t i = 1; i < 63; ++i) {
+    const float d = VDKGetDistanceFrom(points[0], points[63], points[i]);
+    if (d > largest) {
+      largest = d;
+      index = i;
+    }
+  }
+  EXPECT_EQ(index, farthest.index);
+  EXPECT_EQ(std::bit_cast<uint32_t>(largest), std::bit_cast<uint32_t>(farthest.distance));
+}
+
+struct RandomPolylines {
+  std::vector<Polyline> inputs;
+  std::vector<float> tolerances;
+};
+
+// Random walks; with `withGrids`, every third one a grid polyline (ties and
+// duplicate points) instead.
+RandomPolylines MakeRandomPolylines(bool withGrids) {
+  RandomPolylines set;
+  std::mt19937 random(2024);
+  std::uniform_real_distribution<float> tolerance(0.0f, 3.0f);
+  for (int round = 0; round < 60; ++round) {
+    const size_t count = 2 + static_cast<size_t>(random() % 2000);
+    set.inputs.push_back(withGrids && round % 3 == 2 ? RandomGrid(random, count) : RandomWalk(random, count, 1.0f));
+    set.tolerances.push_back(round % 5 == 0 ? 0.0f : tolerance(random));
+  }
+  return set;
+}
+
+TEST(GeometryPolylineProperty, DroppedPointsLieWithinToleranceOfTheirSegment) {
+  // No duplicate points, so each output point matches one input point.
+  const RandomPolylines set = MakeRandomPolylines(false);
+  for (size_t n = 0; n < set.inputs.size(); ++n) {
+    const Polyline& points = set.inputs[n];
+    const float tolerance = set.tolerances[n];
+    const Polyline reduced = Reduce(tolerance, points);
+    ASSERT_GE(reduced.size(), 2u);
+    ASSERT_TRUE(SamePoint(points.front(), reduced.front()));
+    ASSERT_TRUE(SamePoint(points.back(), reduced.back()));
+    // Walk the input alongside the output: each output point is the next
+    // input point equal to it (a subsequence in input order), and every
+    // input point skipped in between is within tolerance of that span.
+    size_t at = 0;
+    for (size_t k = 1; k < reduced.size(); ++k) {
+      const size_t spanStart = at;
+      ++at;
+      while (at < points.size() && !SamePoint(points[at], reduced[k])) {
+        ASSERT_LE(VDKGetDistanceFrom(points[spanStart], reduced[k], points[at]), tolerance)
+            << "polyline " << n << ", point " << at;
+        ++at;
+      }
+      ASSERT_LT(at, points.size()) << "output is not a subsequence of the input";
+    }
+    EXPECT_EQ(points.size() - 1, at);
+  }
+}
+
+TEST(GeometryPolylineProperty, SameResultAsTheRecursiveDefinition) {
+  const RandomPolylines set = MakeRandomPolylines(true);
+  for (size_t n = 0; n < set.inputs.size(); ++n) {
+    ASSERT_TRUE(SamePolyline(ReferenceReduce(set.tolerances[n], set.inputs[n]),
+                             Reduce(set.tolerances[n], set.inputs[n])))
+        << "polyline " << n;
+  }
+}
+
+struct DeepReduction {
+  Polyline points;
+  Polyline result;
+};
+
+void* RunDeepReduction(void* argument) {
+  auto* job = static_cast<DeepReduction*>(argument);
+  job->result = Reduce(0.5f, job->points);
+  return nullptr;
+}
+
+TEST(GeometryPolylineDepth, ZigZagOfTwentyThousandPointsOnAOneMegabyteStack) {
+  DeepReduction job{ZigZag(20000), {}};
+  pthread_attr_t attributes;
+  ASSERT_EQ(0, pthread_attr_init(&attributes));
+  ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, 1u << 20));
+  pthread_t thread;
+  ASSERT_EQ(0, pthread_create(&thread, &attributes, RunDeepReduction, &job));
+  ASSERT_EQ(0, pthread_join(thread, nullptr));
+  pthread_attr_destroy(&attributes);
+  // Every point is far off the chord of the points left of it: all stay.
+  EXPECT_TRUE(SamePolyline(job.points, job.result));
+}
+
+TEST(GeometryPolylineDepth, ZigZagSplitsOneOffTheEndEachLevel) {
+  // The shape that makes a recursive descent deep: on a short zig-zag the
+  // recursive definition keeps every point, and so does the reduction.
+  const Polyline points = ZigZag(200);
+  EXPECT_TRUE(SamePolyline(points, ReferenceReduce(0.5f, points)));
+  for (uint32_t last = 3; last < 200; ++last) {
+    EXPECT_EQ(last - 1, FindFarthestPoint(points.data(), 0, last, DistanceScan::kScalar).index);
+  }
+}
+
+}  // namespace

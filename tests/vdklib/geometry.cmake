@@ -1,0 +1,28 @@
+# Geometry: points, rectangles, lines, polyline reduction, fractions.
+
+# The geometry formulas round after every operation; a fused multiply-add
+# would change their last bits. The kit's unit and the tests that check it
+# bit for bit are built without contraction.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/vdklib/VDKGeometry.cpp
+  DIRECTORY ${PROJECT_SOURCE_DIR}/vdklib
+  PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
+
+set(VDK_GEOMETRY_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GeometryPoints_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GeometryRects_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GeometryPolyline_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GeometryFraction_test.cpp)
+set_source_files_properties(${VDK_GEOMETRY_TEST_SOURCES} PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
+
+find_package(Threads REQUIRED)
+vdk_add_test(vdk_geometry_test
+  SOURCES ${VDK_GEOMETRY_TEST_SOURCES}
+  LIBS vdklib::vdk Threads::Threads)
+
+# The reduction against an independent implementation of the same method.
+find_package(Boost 1.74 QUIET)
+if(Boost_FOUND)
+  vdk_add_test(vdk_geometry_peer_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/GeometryPolylinePeer_test.cpp
+    LIBS vdklib::vdk Boost::headers)
+endif()
