@@ -15,11 +15,14 @@ namespace vos_local {
 void NoteObjectCreated() noexcept;
 void NoteObjectDestroyed() noexcept;
 
+// Stands for "no identifier of its own" in RefCounted.
+inline constexpr VOSGUID kNoOwnIdentifier{};
+
 // Implements VOSInterface for an object whose interface is `Interface` and
 // whose own identifier (answered besides VOS_INTERFACE_GUID and, for
-// objects, VOS_OBJECT_GUID) is `OwnId`, or none when OwnId is null.
+// objects, VOS_OBJECT_GUID) is `OwnId`, or none for kNoOwnIdentifier.
 // The count starts at 1: the creator's reference.
-template <class Interface, const VOSGUID* OwnId = nullptr>
+template <class Interface, const VOSGUID* OwnId = &kNoOwnIdentifier>
 class RefCounted : public Interface {
  public:
   RefCounted() noexcept { NoteObjectCreated(); }
@@ -41,9 +44,7 @@ class RefCounted : public Interface {
     // Handing out a reference is bookkeeping, allowed on a const object.
     auto* self = const_cast<RefCounted*>(this);
     void* answer = nullptr;
-    if constexpr (OwnId != nullptr) {
-      if (id == *OwnId) answer = static_cast<Interface*>(self);
-    }
+    if (OwnId != &kNoOwnIdentifier && id == *OwnId) answer = static_cast<Interface*>(self);
     if constexpr (std::is_base_of_v<VOSObject, Interface>) {
       if (!answer && id == VOS_OBJECT_GUID) answer = static_cast<VOSObject*>(self);
     }

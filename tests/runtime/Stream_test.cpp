@@ -1,0 +1,173 @@
+// File streams over real temporary files, and the converting endian stream.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "runtime/local/LocalUnicode.h"
+#include "tests/runtime/RuntimeTesting.h"
+
+namespace {
+
+class StreamTest : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    char pattern[] = "/tmp/vdk-stream-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder_);
+    RuntimeTest::TearDown();
+  }
+
+  std::wstring PathOf(const char* name) const {
+    return vos_local::DecodeUTF8(folder_ + "/" + name);
+  }
+  void WriteFile(const char* name, const std::string& bytes) const {
+    std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string ReadFile(const char* name) const {
+    std::ifstream in(folder_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  VOSPtr<VOSIO> OpenStream(const char* name, uint32_t mode) {
+    VOSPtr<VOSIO> stream;
+    EXPECT_TRUE(io_->CreateIO(stream.put()));
+    EXPECT_TRUE(stream->Open(PathOf(name).c_str(), mode));
+    return stream;
+  }
+
+  std::string folder_;
+};
+
+TEST_F(StreamTest, ReadsToTheEndAndReportsState3) {
+  WriteFile("five", "abcde");
+  VOSPtr<VOSIO> stream = OpenStream("five", VOS_IO_MODE_READ);
+  uint32_t size = 0;
+  ASSERT_TRUE(stream->GetSize(&size));
+  EXPECT_EQ(size, 5u);
+
+  char buffer[8] = {};
+  uint32_t done = 0;
+  ASSERT_TRUE(stream->Read(buffer, 1, 8, &done)) << "a short read still succeeds";
+  EXPECT_EQ(done, 5u);
+  EXPECT_EQ(std::string(buffer, 5), "abcde");
+  EXPECT_FALSE(stream->Read(buffer, 1, 8, &done));
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(stream->GetState(), VOS_IO_STATE_END);
+
+  stream->SetPosition(1);
+  uint32_t position = 0;
+  stream->GetPosition(&position);
+  EXPECT_EQ(position, 1u);
+  EXPECT_EQ(stream->GetState(), VOS_IO_STATE_READY);
+}
+
+TEST_F(StreamTest, LeavesATrailingPartOfAnElementUnread) {
+  WriteFile("odd", "abc");
+  VOSPtr<VOSIO> stream = OpenStream("odd", VOS_IO_MODE_READ);
+  char buffer[4] = {};
+  uint32_t done = 0;
+  ASSERT_TRUE(stream->Read(buffer, 2, 2, &done));
+  EXPECT_EQ(done, 1u);
+  uint32_t position = 0;
+  stream->GetPosition(&position);
+  EXPECT_EQ(position, 2u);
+  EXPECT_FALSE(stream->Read(buffer, 2, 1, &done));
+  EXPECT_EQ(stream->GetState(), VOS_IO_STATE_END);
+}
+
+TEST_F(StreamTest, WriteModesCreateOrEmptyTheFile) {
+  WriteFile("old", "previous content");
+  for (const uint32_t mode : {VOS_IO_MODE_WRITE_TEXT, VOS_IO_MODE_READ_WRITE}) {
+    SCOPED_TRACE(mode);
+    for (const char* name : {"old", "new"}) {
+      VOSPtr<VOSIO> stream = OpenStream(name, mode);
+      uint32_t done = 0;
+      ASSERT_TRUE(stream->Write("xy", 1, 2, &done));
+      EXPECT_EQ(done, 2u);
+      stream.reset();  // releasing closes
+      EXPECT_EQ(ReadFile(name), "xy");
+    }
+  }
+  VOSPtr<VOSIO> both = OpenStream("both", VOS_IO_MODE_READ_WRITE);
+  both->Write("1234", 2, 2, nullptr);
+  both->SetPosition(0);
+  char back[4] = {};
+  uint32_t done = 0;
+  ASSERT_TRUE(both->Read(back, 2, 2, &done));
+  EXPECT_EQ(std::string(back, 4), "1234");
+}
+
+TEST_F(StreamTest, RefusesWhatItCannotDo) {
+  VOSPtr<VOSIO> stream;
+  ASSERT_TRUE(io_->CreateIO(stream.put()));
+  EXPECT_EQ(stream->GetState(), VOS_IO_STATE_CLOSED);
+  char byte = 0;
+  uint32_t done = 7;
+  EXPECT_FALSE(stream->Read(&byte, 1, 1, &done)) << "not open";
+  EXPECT_EQ(done, 0u);
+  EXPECT_FALSE(stream->Open(PathOf("missing").c_str(), VOS_IO_MODE_READ));
+  EXPECT_FALSE(stream->Open(PathOf("x").c_str(), 4)) << "creates but neither reads nor writes";
+  EXPECT_FALSE(stream->Open(nullptr, VOS_IO_MODE_READ));
+  uint32_t size = 9;
+  EXPECT_FALSE(stream->GetSize(&size));
+
+  WriteFile("readonly", "r");
+  VOSPtr<VOSIO> reader = OpenStream("readonly", VOS_IO_MODE_READ);
+  EXPECT_FALSE(reader->Write("x", 1, 1, &done));
+  EXPECT_EQ(reader->GetState(), VOS_IO_STATE_ERROR);
+}
+
+TEST_F(StreamTest, EndianStreamDeliversHostOrder) {
+  WriteFile("units", std::string("\x01\x02\x03\x04", 4));
+  struct Case {
+    uint32_t littleEndian;
+    uint16_t first16;
+    uint32_t whole32;
+  };
+  const Case cases[] = {
+      {1, 0x0201, 0x04030201},  // the file read as little-endian
+      {0, 0x0102, 0x01020304},  // as big-endian
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.littleEndian);
+    VOSPtr<VOSIO> file = OpenStream("units", VOS_IO_MODE_READ);
+    VOSPtr<VOSIO> converting;
+    ASSERT_TRUE(io_->CreateEndianIO(file.get(), c.littleEndian, converting.put()));
+    uint16_t units[2] = {};
+    uint32_t done = 0;
+    ASSERT_TRUE(converting->Read(units, 2, 2, &done));
+    EXPECT_EQ(done, 2u);
+    EXPECT_EQ(units[0], c.first16);
+    converting->SetPosition(0);
+    uint32_t word = 0;
+    ASSERT_TRUE(converting->Read(&word, 4, 1, &done));
+    EXPECT_EQ(word, c.whole32);
+    converting->SetPosition(0);
+    char bytes[4] = {};
+    ASSERT_TRUE(converting->Read(bytes, 1, 4, &done));
+    EXPECT_EQ(std::string(bytes, 4), "\x01\x02\x03\x04") << "bytes pass unchanged";
+  }
+  VOSPtr<VOSIO> none;
+  EXPECT_FALSE(io_->CreateEndianIO(nullptr, 1, none.put()));
+}
+
+TEST_F(StreamTest, EndianStreamWritesTheSourceOrder) {
+  VOSPtr<VOSIO> file = OpenStream("big", VOS_IO_MODE_WRITE_TEXT);
+  VOSPtr<VOSIO> converting;
+  ASSERT_TRUE(io_->CreateEndianIO(file.get(), 0, converting.put()));
+  const uint16_t mark = 0xFEFF;
+  ASSERT_TRUE(converting->Write(&mark, 2, 1, nullptr));
+  file.reset();
+  converting.reset();  // the last reference: closes the file
+  EXPECT_EQ(ReadFile("big"), "\xFE\xFF");
+}
+
+}  // namespace
