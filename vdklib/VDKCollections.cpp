@@ -82,6 +82,7 @@ void SortInPlace(Collection* collection, VDKSortPredicate before) {
 
 bool VDKDeepObjectCopy(const VOSObject* source, VOSObject** copy) {
   *copy = nullptr;
+  if (!source) return false;
   if (TryCopyAs<VOSArray>(source, VOS_ARRAY_GUID, VDKVDKDeepObjectCopyArray, copy)) return true;
   if (TryCopyAs<VOSList>(source, VOS_LIST_GUID, VDKVDKDeepObjectCopyList, copy)) return true;
   if (TryCopyAs<VOSMap>(source, VOS_MAP_GUID, VDKVDKDeepObjectCopyMap, copy)) return true;

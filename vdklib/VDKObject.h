@@ -19,7 +19,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "runtime/VOSPtr.h"
 #include "runtime/VOSRuntime.h"
