@@ -100,8 +100,11 @@ bool AdjustOwnerSettings(int parentFd, const std::string& relativePath, const ch
 void AdjustUserDirectories(const std::string& usersFolder) {
   ScopedDescriptor users = OpenTrustedDirectory(usersFolder.c_str());
   if (!users.valid()) return;
-  std::unique_ptr<DIR, DirectoryCloser> listing(fdopendir(dup(users.get())));
+  ScopedDescriptor listed(fcntl(users.get(), F_DUPFD_CLOEXEC, 0));
+  if (!listed.valid()) return;
+  std::unique_ptr<DIR, DirectoryCloser> listing(fdopendir(listed.get()));
   if (!listing) return;
+  listed.release();  // now owned by the DIR stream
   while (dirent* entry = readdir(listing.get())) {
     std::string name = entry->d_name;
     struct stat status {};

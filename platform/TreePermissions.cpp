@@ -49,7 +49,7 @@ bool VisitEntry(int directoryFd, const char* name, const ObjectChange& change, i
 
 bool WalkBelow(int directoryFd, const ObjectChange& change, int level) {
   if (level >= kDeepestTreeLevel) return false;
-  ScopedDescriptor listing(dup(directoryFd));
+  ScopedDescriptor listing(fcntl(directoryFd, F_DUPFD_CLOEXEC, 0));
   if (!listing.valid()) return false;
   std::unique_ptr<DIR, DirectoryCloser> directory(fdopendir(listing.get()));
   if (!directory) return false;
