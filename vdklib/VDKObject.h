@@ -86,15 +86,20 @@ class VDKObject final : public VOSObject {
     return true;
   }
 
+  // 0 for the object itself; values of the same T compare by value (see
+  // VDKCompareValues); anything else, whose type identifier differs, orders
+  // by address. Every VDKObject reports the same type identifier, so a
+  // VDKObject of another T orders by address too rather than having its
+  // storage read as a T. A null `other` orders first.
   int32_t Compare(const VOSObject* other) const override {
     if (other == this) return 0;
+    if (other == nullptr) return 1;
     const VOSGUID* otherType = other->GetType();
-    if (otherType == nullptr || *otherType != *GetType()) {
+    const auto* sameT = dynamic_cast<const VDKObject*>(other);
+    if (otherType == nullptr || *otherType != *GetType() || sameT == nullptr) {
       return VDKCompareAddresses(static_cast<const VOSObject*>(this), other);
     }
-    // Every VDKObject reports the same type, so a caller comparing objects
-    // of different T is outside the contract; the cast assumes the same T.
-    return VDKCompareValues(value_, static_cast<const VDKObject*>(other)->value_);
+    return VDKCompareValues(value_, sameT->value_);
   }
 
   const VOSGUID* GetType() const override { return &VDK_OBJECT_GUID; }

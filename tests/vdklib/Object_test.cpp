@@ -203,6 +203,18 @@ TEST(VDKObjectCompare, ObjectsOfOtherTypesOrderByAddressWithTheSignKeptFarApart)
   munmap(region, kSpan + kPage);
 }
 
+TEST(VDKObjectCompare, WrappersOfAnotherValueTypeOrderByAddress) {
+  // Both report the kit's object type; the wider value must not be read out
+  // of the narrower object's storage.
+  auto* narrow = new VDKObject<int>(1);
+  auto* wide = new VDKObject<std::array<char, 64>>(std::array<char, 64>{});
+  EXPECT_EQ(narrow->Compare(wide), VDKCompareAddresses(narrow, wide));
+  EXPECT_EQ(wide->Compare(narrow), VDKCompareAddresses(wide, narrow));
+  EXPECT_EQ(narrow->Compare(nullptr), 1);
+  narrow->Release();
+  wide->Release();
+}
+
 TEST(VDKScopeLock, LocksForItsScopeAndUnlocksOnLeaving) {
   class MockThreadSync : public VOSThreadSync {
    public:
