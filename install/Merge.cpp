@@ -1,0 +1,183 @@
+#include "install/Merge.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/FileRef.h"
+#include "platform/FileType.h"
+
+namespace {
+
+constexpr std::size_t kMaxPathBytes = 1023;
+constexpr mode_t kCreatedFolderMode = 0755;
+constexpr mode_t kExecutableBits = 0711;
+
+// The first failure of a merge: where it happened and why.
+struct MergeFailure {
+  bool failed = false;
+  const char* step = "";
+  std::string path;
+  int error = 0;
+};
+
+// Adds 0711 to a file whose type report says executable. The report is of the
+// object's contents, never of its path. A file with other hard links is left
+// alone: its mode is shared with a file outside the update.
+void FixExecutableFilePermissions(const FSRef& file) {
+  FSCatalogInfo info;
+  if (FSGetCatalogInfo(file, &info) != noErr || info.linkCount > 1) return;
+  ScopedDescriptor contents;
+  if (FSOpenFileForReading(file, &contents) != noErr) return;
+  std::string report;
+  if (!DescribeFileType(contents.get(), &report) || !IsExecutableTypeReport(report)) return;
+  // Best effort, as the mode of a file that was already moved would be.
+  (void)fchmod(contents.get(), (info.mode & 07777) | kExecutableBits);
+}
+
+class Merge {
+ public:
+  bool MergeFolder(const FSRef& source, const std::string& sourcePath, const FSRef& destination,
+                   const std::string& destinationPath);
+  const MergeFailure& failure() const { return failure_; }
+
+ private:
+  bool MergeEntry(const FSRef& source, const std::string& sourcePath, const FSRef& destination,
+                  const std::string& destinationPath, const std::string& name);
+  bool MergeSubfolder(const FSRef& folder, const FSRef& destination, const std::string& name,
+                      const std::string& sourcePath, const std::string& destinationPath);
+  bool MoveEntry(const FSRef& entry, const FSRef& destination, const std::string& name,
+                 const std::string& sourcePath);
+  bool Fail(const char* step, const std::string& path, int error);
+
+  MergeFailure failure_;
+};
+
+bool Merge::Fail(const char* step, const std::string& path, int error) {
+  if (!failure_.failed) failure_ = MergeFailure{true, step, path, error};
+  return false;
+}
+
+bool Merge::MergeFolder(const FSRef& source, const std::string& sourcePath, const FSRef& destination,
+                        const std::string& destinationPath) {
+  std::vector<std::string> names;
+  // An unreadable update folder is only removed if empty: nothing to merge.
+  if (FSReadFolderEntryNames(source, &names) == noErr) {
+    for (const std::string& name : names) {
+      if (!MergeEntry(source, sourcePath, destination, destinationPath, name)) return false;
+    }
+  }
+  // Both succeed only on empty folders. The destination goes first so that a
+  // run interrupted between the two still finds the update folder, and a
+  // second run removes the emptied destination too.
+  (void)FSDeleteObject(destination);
+  (void)FSDeleteObject(source);
+  return true;
+}
+
+bool Merge::MergeEntry(const FSRef& source, const std::string& sourcePath, const FSRef& destination,
+                       const std::string& destinationPath, const std::string& name) {
+  const std::string childSource = sourcePath + "/" + name;
+  const std::string childDestination = destinationPath + "/" + name;
+  if (childSource.size() > kMaxPathBytes) return Fail("refuse long path", childSource, ENAMETOOLONG);
+  if (childDestination.size() > kMaxPathBytes) {
+    return Fail("refuse long path", childDestination, ENAMETOOLONG);
+  }
+
+  FSRef entry;
+  FSCatalogInfo info;
+  // An entry that cannot be referenced is left where it is.
+  if (FSMakeRefAt(source, name.c_str(), &entry, nullptr) != noErr) return true;
+  if (FSGetCatalogInfo(entry, &info) != noErr) return true;
+
+  if (info.isFolder()) return MergeSubfolder(entry, destination, name, childSource, childDestination);
+  if (info.isSymbolicLink()) return MoveEntry(entry, destination, name, childSource);
+  // FIFOs, sockets and devices are left where they are, never opened.
+  if (!info.isRegularFile()) return true;
+
+  if (info.size == 0) {
+    // An empty file orders the deletion of its counterpart; both results are
+    // harmless to ignore: a second run repeats whatever is left.
+    (void)FSDeleteObjectAt(destination, name.c_str());
+    (void)FSDeleteObject(entry);
+    return true;
+  }
+  // Fixed before the move, so the file arrives with its final mode in one
+  // rename and an interrupted run leaves no moved file without it.
+  FixExecutableFilePermissions(entry);
+  return MoveEntry(entry, destination, name, childSource);
+}
+
+bool Merge::MergeSubfolder(const FSRef& folder, const FSRef& destination, const std::string& name,
+                           const std::string& sourcePath, const std::string& destinationPath) {
+  FSRef target;
+  bool targetIsFolder = false;
+  if (FSMakeRefAt(destination, name.c_str(), &target, &targetIsFolder) != noErr) {
+    if (FSCreateFolderAt(destination, name.c_str(), kCreatedFolderMode, &target) != noErr) {
+      return Fail("create folder", destinationPath, errno);
+    }
+    targetIsFolder = true;
+  }
+  // A file or a link in the product where the update has a folder: the update
+  // folder is passed over and stays, and a link is never entered.
+  if (!targetIsFolder) return true;
+  return MergeFolder(folder, sourcePath, target, destinationPath);
+}
+
+bool Merge::MoveEntry(const FSRef& entry, const FSRef& destination, const std::string& name,
+                      const std::string& sourcePath) {
+  FSRef existing;
+  bool existingIsFolder = false;
+  const bool exists = FSMakeRefAt(destination, name.c_str(), &existing, &existingIsFolder) == noErr;
+  // Only an empty folder goes; a full one stays and makes the move fail.
+  if (exists && existingIsFolder) (void)FSDeleteObject(existing);
+
+  FSRef moved;
+  const OSErr result = exists ? FSMoveObjectReplacing(entry, destination, &moved)
+                              : FSMoveRenameObjectUnicode(entry, destination, 0, nullptr,
+                                                          kTextEncodingUnknown, &moved);
+  if (result != noErr) return Fail("move", sourcePath, errno);
+  return true;
+}
+
+// One line, even for names with control characters in them.
+std::string Printable(const std::string& path) {
+  std::string text;
+  for (const char c : path) text.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
+  return text;
+}
+
+void ReportFailure(const MergeFailure& failure) {
+  std::fprintf(stderr, "installhelper: merge failed: %s \"%s\": %s\n", failure.step,
+               Printable(failure.path).c_str(), std::strerror(failure.error));
+}
+
+}  // namespace
+
+bool MoveDirectory(const char* source, const char* destination) {
+  Merge merge;
+  MergeFailure tooLong;
+  if (std::strlen(source) > kMaxPathBytes) tooLong = {true, "refuse long path", source, ENAMETOOLONG};
+  if (std::strlen(destination) > kMaxPathBytes) {
+    tooLong = {true, "refuse long path", destination, ENAMETOOLONG};
+  }
+  if (tooLong.failed) {
+    ReportFailure(tooLong);
+    return false;
+  }
+
+  FSRef sourceRef, destinationRef;
+  bool sourceIsFolder = false, destinationIsFolder = false;
+  // Nothing to merge unless both are real folders (a link is not followed).
+  if (FSPathMakeRef(source, &sourceRef, &sourceIsFolder) != noErr || !sourceIsFolder) return true;
+  if (FSPathMakeRef(destination, &destinationRef, &destinationIsFolder) != noErr || !destinationIsFolder) {
+    return true;
+  }
+  if (merge.MergeFolder(sourceRef, source, destinationRef, destination)) return true;
+  ReportFailure(merge.failure());
+  return false;
+}

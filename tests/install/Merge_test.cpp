@@ -1,0 +1,228 @@
+// The merge on real temporary trees: what ends up on disk, and what a failed
+// merge leaves behind.
+#include "install/Merge.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "tests/install/merge/Samples.h"
+#include "tests/install/merge/TreeFixture.h"
+
+namespace merge_test {
+namespace {
+
+class MergeTest : public ::testing::Test {
+ protected:
+  fs::path product() const { return scratch_ / "product"; }
+  fs::path update() const { return product() / "update"; }
+  bool Merge() { return MoveDirectory(update().c_str(), product().c_str()); }
+
+  ScratchFolder scratch_;
+};
+
+TEST_F(MergeTest, NothingToMergeChangesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& product, const fs::path& update)> prepare;
+    bool mergeIntoMissingProduct;
+  };
+  const Case cases[] = {
+      {"no update folder", [](const fs::path&, const fs::path&) {}, false},
+      {"the update is a file",
+       [](const fs::path&, const fs::path& update) { WriteBytes(update, "not a folder"); }, false},
+      {"the update is a link to a real folder (never followed)",
+       [](const fs::path& product, const fs::path& update) {
+         WriteBytes(product.parent_path() / "elsewhere/a.txt", "a");
+         MakeLink((product.parent_path() / "elsewhere").string(), update);
+       },
+       false},
+      {"the product folder is missing",
+       [](const fs::path&, const fs::path&) {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    const fs::path product = scratch / "product";
+    const fs::path update = product / "update";
+    WriteBytes(product / "keep.txt", "keep");
+    c.prepare(product, update);
+    const fs::path destination = c.mergeIntoMissingProduct ? scratch / "missing" : product;
+    if (c.mergeIntoMissingProduct) WriteBytes(update / "new.txt", "new");
+    const Tree before = ReadTree(scratch.path());
+
+    EXPECT_TRUE(MoveDirectory(update.c_str(), destination.c_str()));
+    EXPECT_EQ(Describe(ReadTree(scratch.path())), Describe(before));
+  }
+}
+
+TEST_F(MergeTest, MovesReplacesDeletesAndMarksExecutables) {
+  WriteBytes(product() / "helper", "helper", 0755);
+  WriteBytes(product() / "replace.txt", "old");
+  WriteBytes(product() / "docs/readme", "old readme");
+  WriteBytes(product() / "docs/keep", "keep");
+  WriteBytes(product() / "gone/only", "deleted by the update");
+  fs::create_directories(product() / "emptyInTheWay");
+
+  WriteBytes(update() / "replace.txt", "new");
+  WriteBytes(update() / "docs/readme", "new readme");
+  WriteBytes(update() / "gone/only", "");
+  WriteBytes(update() / "nothing-to-delete", "");
+  WriteBytes(update() / "emptyInTheWay", "now a file");
+  WriteBytes(update() / "new/deeper/tool.sh", "#!/bin/sh\necho tool\n", 0644);
+  WriteBytes(update() / "bin/program", ElfSample(), 0600);
+  // The name and the folder name must not make a text file executable.
+  WriteBytes(update() / "executable-notes.txt", "plain notes\n", 0644);
+  WriteBytes(update() / "directory/listing.txt", "a listing\n", 0640);
+
+  Tree expected = ReadTree(product());
+  for (auto it = expected.begin(); it != expected.end();) {
+    it = it->first.starts_with("update") || it->first.starts_with("gone") ? expected.erase(it) : ++it;
+  }
+  expected["replace.txt"].data = "new";
+  expected["docs/readme"].data = "new readme";
+  expected["emptyInTheWay"] = {'f', "now a file", 0644};
+  expected["new"] = {'d', "", 0755};
+  expected["new/deeper"] = {'d', "", 0755};
+  expected["new/deeper/tool.sh"] = {'f', "#!/bin/sh\necho tool\n", 0755};
+  expected["bin"] = {'d', "", 0755};
+  expected["bin/program"] = {'f', ElfSample(), 0711};
+  expected["executable-notes.txt"] = {'f', "plain notes\n", 0644};
+  expected["directory"] = {'d', "", 0755};
+  expected["directory/listing.txt"] = {'f', "a listing\n", 0640};
+
+  // Created folders get exactly 0755, whatever the caller's creation mask.
+  const mode_t mask = umask(077);
+  const bool merged = Merge();
+  umask(mask);
+
+  EXPECT_TRUE(merged);
+  EXPECT_EQ(Describe(ReadTree(product())), Describe(expected));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(update())));
+}
+
+TEST_F(MergeTest, ReplacementIsOneRenameOfTheUpdateFile) {
+  WriteBytes(product() / "file", "old");
+  WriteBytes(update() / "file", "new");
+  struct stat updateFile;
+  ASSERT_EQ(lstat((update() / "file").c_str(), &updateFile), 0);
+
+  ASSERT_TRUE(Merge());
+  struct stat productFile;
+  ASSERT_EQ(lstat((product() / "file").c_str(), &productFile), 0);
+  EXPECT_EQ(productFile.st_ino, updateFile.st_ino) << "moved, not copied";
+}
+
+TEST_F(MergeTest, UpdateFolderOverAProductFileIsPassedOver) {
+  WriteBytes(product() / "name", "a file");
+  WriteBytes(update() / "name/inner", "inner");
+  WriteBytes(update() / "other", "other");
+
+  EXPECT_TRUE(Merge());
+  EXPECT_EQ(ReadBytes(product() / "name"), "a file");
+  EXPECT_EQ(ReadBytes(product() / "other"), "other");
+  EXPECT_EQ(ReadBytes(update() / "name/inner"), "inner") << "stays in the update tree";
+}
+
+TEST_F(MergeTest, FullFolderInTheWayFailsWithOneLine) {
+  WriteBytes(product() / "x/inner", "inner");
+  WriteBytes(update() / "x", "a file for a folder");
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(Merge());
+  const std::string message = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(ReadBytes(product() / "x/inner"), "inner");
+  EXPECT_EQ(ReadBytes(update() / "x"), "a file for a folder");
+  EXPECT_NE(message.find("move"), std::string::npos) << message;
+  EXPECT_NE(message.find((update() / "x").string()), std::string::npos) << message;
+  EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+}
+
+// A product folder the helper cannot write, even as root.
+TEST_F(MergeTest, ImmutableProductFolderFailsAndKeepsTheOldFile) {
+  WriteBytes(product() / "locked/file.txt", "old");
+  WriteBytes(update() / "locked/file.txt", "new");
+  WriteBytes(update() / "locked/added.txt", "added");
+  if (!scratch_.Lock(product() / "locked")) GTEST_SKIP() << "no immutable folders on this file system";
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(Merge());
+  const std::string message = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(ReadBytes(product() / "locked/file.txt"), "old");
+  EXPECT_FALSE(fs::exists(product() / "locked/added.txt"));
+  EXPECT_EQ(ReadBytes(update() / "locked/file.txt"), "new");
+  EXPECT_EQ(ReadBytes(update() / "locked/added.txt"), "added");
+  EXPECT_FALSE(message.empty());
+}
+
+// An update laid on another file system cannot be renamed into the product.
+// The product's file must survive the failed move (it used to be deleted
+// first).
+TEST_F(MergeTest, UpdateOnAnotherVolumeFailsAndKeepsTheOldFile) {
+  struct stat here, shm;
+  if (stat(scratch_.path().c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  std::string pattern = "/dev/shm/merge-update-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path otherUpdate = pattern;
+  WriteBytes(product() / "file.txt", "old");
+  WriteBytes(otherUpdate / "file.txt", "new");
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(MoveDirectory(otherUpdate.c_str(), product().c_str()));
+  ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(ReadBytes(product() / "file.txt"), "old");
+  EXPECT_EQ(ReadBytes(otherUpdate / "file.txt"), "new");
+  fs::remove_all(otherUpdate);
+}
+
+// Creates folders of 100-byte names below `base` and a file at the end so
+// that the file's path is exactly `length` bytes; returns the relative path.
+fs::path MakeFileAtPathLength(const fs::path& base, std::size_t length) {
+  fs::path relative;
+  while (length - (base / relative).string().size() > 200) relative /= std::string(100, 'd');
+  const std::size_t rest = length - (base / relative).string().size() - 1;
+  relative /= std::string(rest, 'f');
+  WriteBytes(base / relative, "deep");
+  return relative;
+}
+
+TEST_F(MergeTest, PathsOverTheLimitAreRefusedNotTruncated) {
+  struct Case {
+    const char* what;
+    std::size_t length;
+    bool merged;
+  };
+  const Case cases[] = {
+      {"a path of exactly 1023 bytes fits", 1023, true},
+      {"a path of 1024 bytes is refused", 1024, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    // Both trees at the same depth, so source and destination paths match in length.
+    const fs::path from = scratch / "u", into = scratch / "p";
+    fs::create_directories(into);
+    const fs::path relative = MakeFileAtPathLength(from, c.length);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(MoveDirectory(from.c_str(), into.c_str()), c.merged);
+    const std::string message = ::testing::internal::GetCapturedStderr();
+
+    if (c.merged) {
+      EXPECT_EQ(ReadBytes(into / relative), "deep");
+    } else {
+      EXPECT_EQ(ReadBytes(from / relative), "deep") << "left in the update";
+      for (const auto& [path, node] : ReadTree(into)) EXPECT_EQ(node.kind, 'd') << path;
+      EXPECT_NE(message.find("File name too long"), std::string::npos) << message;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace merge_test
