@@ -3,11 +3,36 @@
 #include <algorithm>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "runtime/VOSPtr.h"
 #include "vdklib/VDKEnvironment.h"
 
 namespace {
+
+// The collections whose deep copy is under way on this thread, by object
+// identity. A collection that holds itself, directly or further down, would
+// otherwise be copied without end; met again, it counts as an element whose
+// copy failed.
+thread_local std::vector<const void*> t_copiesUnderWay;
+
+const void* IdentityOf(const VOSInterface* object) { return dynamic_cast<const void*>(object); }
+
+bool IsBeingCopied(const VOSInterface* object) {
+  return std::find(t_copiesUnderWay.begin(), t_copiesUnderWay.end(), IdentityOf(object)) !=
+         t_copiesUnderWay.end();
+}
+
+// Marks a collection as being copied for the guard's lifetime.
+class CopyUnderWay {
+ public:
+  explicit CopyUnderWay(const VOSInterface* collection) {
+    t_copiesUnderWay.push_back(IdentityOf(collection));
+  }
+  ~CopyUnderWay() { t_copiesUnderWay.pop_back(); }
+  CopyUnderWay(const CopyUnderWay&) = delete;
+  CopyUnderWay& operator=(const CopyUnderWay&) = delete;
+};
 
 // A deep copy of `element` when it is a VOSObject, else `element` itself
 // shared. Null when the copy fails.
@@ -39,6 +64,7 @@ bool CopySequence(const Collection* source, Collection** copy,
   VOSPtr<Collection> target;
   (g_oObjectFactory.get()->*create)(target.put());
   if (!target) return false;
+  CopyUnderWay guard(source);
   ForEachElement(source, [&](VOSInterface* element) {
     VOSPtr<VOSInterface> added = CopyOrShare(element);
     if (added) target->Add(added.get());
@@ -82,7 +108,7 @@ void SortInPlace(Collection* collection, VDKSortPredicate before) {
 
 bool VDKDeepObjectCopy(const VOSObject* source, VOSObject** copy) {
   *copy = nullptr;
-  if (!source) return false;
+  if (!source || IsBeingCopied(source)) return false;
   if (TryCopyAs<VOSArray>(source, VOS_ARRAY_GUID, VDKVDKDeepObjectCopyArray, copy)) return true;
   if (TryCopyAs<VOSList>(source, VOS_LIST_GUID, VDKVDKDeepObjectCopyList, copy)) return true;
   if (TryCopyAs<VOSMap>(source, VOS_MAP_GUID, VDKVDKDeepObjectCopyMap, copy)) return true;
@@ -104,6 +130,7 @@ bool VDKVDKDeepObjectCopyMap(const VOSMap* source, VOSMap** copy) {
   VOSPtr<VOSMap> target;
   g_oObjectFactory->CreateMap(target.put());
   if (!target) return false;
+  CopyUnderWay guard(source);
   ForEachElement(source, [&](VOSInterface* key) {
     VOSInterface* value = nullptr;  // lent by the map: never released here
     source->Get(key, &value);

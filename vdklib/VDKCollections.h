@@ -23,13 +23,14 @@ bool VDKDeepObjectCopy(const VOSObject* source, VOSObject** copy);
 
 // A new array (list) whose elements are deep copies of the source's, in
 // order. Elements that are not VOSObjects are shared, not copied. An element
-// whose own copy fails is left out. True when the new collection exists.
+// whose own copy fails is left out, and so is a collection met again inside
+// itself (a cycle). True when the new collection exists.
 bool VDKVDKDeepObjectCopyArray(const VOSArray* source, VOSArray** copy);
 bool VDKVDKDeepObjectCopyList(const VOSList* source, VOSList** copy);
 
 // A new map with the same key objects (never copied); values that are
 // VOSObjects are deep-copied, others shared; a null value, or one whose copy
-// fails, is stored as null.
+// fails (a cycle included), is stored as null.
 bool VDKVDKDeepObjectCopyMap(const VOSMap* source, VOSMap** copy);
 
 // A new metadata collection with the same keys; its values are shared with

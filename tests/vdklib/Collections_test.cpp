@@ -276,6 +276,36 @@ TEST_F(CollectionsTest, DeepCopyOfOtherObjectsIsTheirOwnCopy) {
   EXPECT_EQ(failed, nullptr);
 }
 
+TEST_F(CollectionsTest, DeepCopyOfACollectionHoldingItselfEnds) {
+  VOSPtr<VOSArray> array = MakeCollection(&VOSObjectFactory::CreateArray, {L"before"});
+  VOSPtr<VOSList> list = MakeCollection(&VOSObjectFactory::CreateList, {L"inner"});
+  VOSPtr<VOSMap> map;
+  ASSERT_TRUE(g_oObjectFactory->CreateMap(map.put()));
+  array->Add(list.get());
+  list->Add(array.get());  // the array holds itself through the list
+  array->Add(map.get());
+  VOSPtr<VOSString> key = MakeString(L"self");
+  map->Set(key.get(), map.get());  // the map holds itself directly
+
+  VOSPtr<VOSArray> copy;
+  ASSERT_TRUE(VDKVDKDeepObjectCopyArray(array.get(), copy.put()));
+  const std::vector<VOSInterface*> elements = ElementsOf(copy.get());
+  ASSERT_EQ(elements.size(), 3u);
+  EXPECT_EQ(TextOf(elements[0]), L"before");
+  VOSPtr<VOSList> copiedList = VOSQuery<VOSList>(elements[1], VOS_LIST_GUID);
+  ASSERT_TRUE(copiedList);
+  EXPECT_EQ(TextsOf(copiedList.get()), (Texts{L"inner"}));  // the way back is left out
+  VOSPtr<VOSMap> copiedMap = VOSQuery<VOSMap>(elements[2], VOS_MAP_GUID);
+  ASSERT_TRUE(copiedMap);
+  VOSInterface* found = key.get();
+  EXPECT_TRUE(copiedMap->Get(key.get(), &found));
+  EXPECT_EQ(found, nullptr);
+
+  // Break the cycles so that every object can go.
+  list->RemoveAll();
+  map->RemoveAll();
+}
+
 // ---- Sorting --------------------------------------------------------------------
 
 TEST_F(CollectionsTest, SortOrdersListsAndArraysAndKeepsReferenceCounts) {
