@@ -1,6 +1,5 @@
 #include "install/Applications.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,9 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "platform/Deadline.h"
+#include "platform/DirectoryListing.h"
 #include "platform/ProcessTable.h"
 #include "platform/PropertyList.h"
 
@@ -19,10 +18,6 @@ namespace {
 constexpr char kBundleNameFragment[] = ".App";
 constexpr char kSystemComponentBundle[] = "vedarudo.app";
 constexpr char kSuiteIdentifierFragment[] = "com.kavro";
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { closedir(directory); }
-};
 
 bool ContainsIgnoringCase(const char* text, const char* fragment) {
   return strcasestr(text, fragment) != nullptr;
@@ -51,7 +46,7 @@ bool IsSuiteApplication(pid_t pid, const char* name) {
 
 void GetApplications(const char* folder, std::vector<std::string>* list) {
   list->clear();
-  std::unique_ptr<DIR, DirectoryCloser> directory(opendir(folder));
+  ScopedDirectory directory = ListDirectory(folder);
   if (!directory) return;
   while (dirent* entry = readdir(directory.get())) {
     if (!IsFolder(directory.get(), *entry) || !ContainsIgnoringCase(entry->d_name, kBundleNameFragment)) {

@@ -1,6 +1,5 @@
 #include "install/UpdateSequence.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -8,11 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "install/Applications.h"
 #include "platform/Deadline.h"
+#include "platform/DirectoryListing.h"
 #include "platform/ToolRunner.h"
 #include "platform/UserAccounts.h"
 
@@ -22,10 +21,6 @@ constexpr uint32_t kPollMilliseconds = 100;
 constexpr char kStopPolicyProbe[] = "kavro/user.reg";
 constexpr char kSuitePreferencesBelowUser[] = "Library/Preferences/kavro";
 constexpr mode_t kAddWriteForAll = 0222;
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { closedir(directory); }
-};
 
 bool ContainsIgnoringCase(const std::string& text, const char* fragment) {
   return strcasestr(text.c_str(), fragment) != nullptr;
@@ -100,11 +95,8 @@ bool AdjustOwnerSettings(int parentFd, const std::string& relativePath, const ch
 void AdjustUserDirectories(const std::string& usersFolder) {
   ScopedDescriptor users = OpenTrustedDirectory(usersFolder.c_str());
   if (!users.valid()) return;
-  ScopedDescriptor listed(fcntl(users.get(), F_DUPFD_CLOEXEC, 0));
-  if (!listed.valid()) return;
-  std::unique_ptr<DIR, DirectoryCloser> listing(fdopendir(listed.get()));
+  ScopedDirectory listing = ListDirectory(users.get());
   if (!listing) return;
-  listed.release();  // now owned by the DIR stream
   while (dirent* entry = readdir(listing.get())) {
     std::string name = entry->d_name;
     struct stat status {};

@@ -1,17 +1,13 @@
 #include "platform/ProcessTable.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <memory>
+
+#include "platform/DirectoryListing.h"
 
 namespace {
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { closedir(directory); }
-};
 
 // Parses a /proc entry name: only all-digit names are processes.
 bool ParseProcessId(const char* name, pid_t* pid) {
@@ -27,7 +23,7 @@ bool ParseProcessId(const char* name, pid_t* pid) {
 
 bool ReadProcessTable(std::vector<pid_t>* pids) {
   pids->clear();
-  std::unique_ptr<DIR, DirectoryCloser> proc(opendir("/proc"));
+  ScopedDirectory proc = ListDirectory("/proc");
   if (!proc) return false;
   while (dirent* entry = readdir(proc.get())) {
     pid_t pid = 0;

@@ -1,6 +1,5 @@
 #include "platform/TreePermissions.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <memory>
+
+#include "platform/DirectoryListing.h"
 
 namespace {
 
@@ -16,10 +16,6 @@ constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Applies a change to one checked object through its descriptor.
 using ObjectChange = std::function<bool(int fd, const struct stat& status)>;
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { closedir(directory); }
-};
 
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -49,12 +45,8 @@ bool VisitEntry(int directoryFd, const char* name, const ObjectChange& change, i
 
 bool WalkBelow(int directoryFd, const ObjectChange& change, int level) {
   if (level >= kDeepestTreeLevel) return false;
-  ScopedDescriptor listing(fcntl(directoryFd, F_DUPFD_CLOEXEC, 0));
-  if (!listing.valid()) return false;
-  std::unique_ptr<DIR, DirectoryCloser> directory(fdopendir(listing.get()));
+  ScopedDirectory directory = ListDirectory(directoryFd);
   if (!directory) return false;
-  listing.release();  // now owned by the DIR stream
-  rewinddir(directory.get());
   bool allChanged = true;
   while (dirent* entry = readdir(directory.get())) {
     if (IsDotOrDotDot(entry->d_name)) continue;
