@@ -392,21 +392,35 @@ VDKString VDKString::GetRightFrom(VDKString separator) const {
   return GetRight(GetLength() - position - separator.GetLength());
 }
 
-// One pass over a private copy of the text: each separator found is overwritten
-// with a terminator so the token before it can be handed to the runtime as it
-// stands, instead of copying the rest of the string at every separator.
+// One pass over the text: each token is copied once, into a reused buffer
+// that gives it its terminator, instead of copying the rest of the string at
+// every separator.
 bool VDKString::GetTokens(wchar_t separator, VDKStringArray& tokens, unsigned char skipEmpty) const {
   tokens.RemoveAll();
-  std::wstring text(TextOf(*this));
+  VOSArray* array = tokens.GetArray();
+  // Each element is made as a copy of an empty string and then given its
+  // token's text, which spares making and dropping a temporary string per token.
+  const VDKString empty;
+  empty.Verify();
+  std::wstring token;
+  const auto deliver = [&](std::wstring_view text) {
+    token.assign(text);
+    unsigned char handedOut = 0;
+    VDKObject<VDKString>* element = VDKObjectHandler<VDKString>::CreateNew(empty, handedOut);
+    element->GetValue().string_->Set(token.c_str());
+    array->Add(element);
+    if (handedOut) element->Release();
+  };
+
+  const std::wstring_view text = TextOf(*this);
   size_t start = 0;
-  while (wchar_t* next = std::wmemchr(text.data() + start, separator, text.size() - start)) {
+  while (const wchar_t* next = std::wmemchr(text.data() + start, separator, text.size() - start)) {
     const size_t end = static_cast<size_t>(next - text.data());
-    *next = L'\0';
-    if (end > start || !skipEmpty) tokens.Add(VDKString(text.data() + start));
+    if (end > start || !skipEmpty) deliver(text.substr(start, end - start));
     start = end + 1;
   }
   // A remainder is delivered only when it is not empty, whatever skipEmpty says.
-  if (start < text.size()) tokens.Add(VDKString(text.data() + start));
+  if (start < text.size()) deliver(text.substr(start));
   return !tokens.IsEmpty();
 }
 

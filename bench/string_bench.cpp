@@ -1,0 +1,142 @@
+// VDKString::Replace and VDKString::GetTokens on a text of 10 million
+// characters holding a million occurrences, against the same operations
+// written plainly on std::wstring. Prints the ratio of each pair at the end.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/VOSLocalRuntime.h"
+#include "vdklib/VDKEnvironment.h"
+#include "vdklib/VDKObject.h"
+#include "vdklib/VDKString.h"
+
+namespace {
+
+constexpr int kOccurrences = 1000000;
+
+// 10 characters per occurrence: "abcdefgXYZ" for replacing "XYZ", and
+// "abcdefghi," for tokenising at ','.
+std::wstring Repeated(const wchar_t* piece) {
+  std::wstring text;
+  text.reserve(10u * kOccurrences);
+  for (int i = 0; i < kOccurrences; ++i) text += piece;
+  return text;
+}
+
+const std::wstring& ReplaceText() {
+  static const std::wstring text = Repeated(L"abcdefgXYZ");
+  return text;
+}
+
+const std::wstring& TokenText() {
+  static const std::wstring text = Repeated(L"abcdefghi,");
+  return text;
+}
+
+std::wstring PlainReplace(const std::wstring& text, const std::wstring& find, const std::wstring& replacement) {
+  std::wstring result;
+  size_t copied = 0;
+  for (size_t hit = text.find(find); hit != std::wstring::npos; hit = text.find(find, copied)) {
+    result.append(text, copied, hit - copied);
+    result += replacement;
+    copied = hit + find.size();
+  }
+  result.append(text, copied);
+  return result;
+}
+
+std::vector<std::wstring> PlainTokens(const std::wstring& text, wchar_t separator) {
+  std::vector<std::wstring> tokens;
+  size_t start = 0;
+  for (size_t hit = text.find(separator); hit != std::wstring::npos; hit = text.find(separator, start)) {
+    if (hit > start) tokens.emplace_back(text, start, hit - start);
+    start = hit + 1;
+  }
+  if (start < text.size()) tokens.emplace_back(text, start);
+  return tokens;
+}
+
+void BM_Replace_VDKString(benchmark::State& state) {
+  const VDKString source(ReplaceText().c_str());
+  const VDKString find(L"XYZ"), replacement(L"12345");
+  VDKString string;
+  for (auto _ : state) {
+    state.PauseTiming();
+    string = source;
+    state.ResumeTiming();
+    string.Replace(find, replacement);
+    benchmark::DoNotOptimize(string.GetCharArray());
+  }
+}
+BENCHMARK(BM_Replace_VDKString)->Unit(benchmark::kMillisecond);
+
+void BM_Replace_wstring(benchmark::State& state) {
+  const std::wstring find(L"XYZ"), replacement(L"12345");
+  for (auto _ : state) {
+    std::wstring result = PlainReplace(ReplaceText(), find, replacement);
+    benchmark::DoNotOptimize(result.data());
+  }
+}
+BENCHMARK(BM_Replace_wstring)->Unit(benchmark::kMillisecond);
+
+void BM_GetTokens_VDKString(benchmark::State& state) {
+  const VDKString source(TokenText().c_str());
+  VDKStringArray tokens;
+  for (auto _ : state) {
+    source.GetTokens(L',', tokens, 1);
+    benchmark::DoNotOptimize(tokens.GetSize());
+  }
+}
+BENCHMARK(BM_GetTokens_VDKString)->Unit(benchmark::kMillisecond);
+
+void BM_GetTokens_wstring(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<std::wstring> tokens = PlainTokens(TokenText(), L',');
+    benchmark::DoNotOptimize(tokens.data());
+  }
+}
+BENCHMARK(BM_GetTokens_wstring)->Unit(benchmark::kMillisecond);
+
+// Passes every run on to the console and keeps the mean time per iteration,
+// so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    // With --benchmark_repetitions the median stands for the benchmark.
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration) times_.try_emplace(run.run_name.function_name, run.GetAdjustedRealTime());
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatio(const char* what, const std::string& ours, const std::string& peer) const {
+    const auto o = times_.find(ours), p = times_.find(peer);
+    if (o == times_.end() || p == times_.end()) return;
+    std::printf("%-10s VDKString %8.2f ms, std::wstring %8.2f ms, ratio %.2f\n", what, o->second, p->second,
+                o->second / p->second);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  VOSPtr<VOSRoot> root;
+  if (!VOSCreateRoot(root.put()) || !VDKSetupEnvironment(root.get(), nullptr)) return 1;
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio("Replace", "BM_Replace_VDKString", "BM_Replace_wstring");
+  reporter.PrintRatio("GetTokens", "BM_GetTokens_VDKString", "BM_GetTokens_wstring");
+  benchmark::Shutdown();
+  VDKTakedownEnvironment();
+  return 0;
+}
