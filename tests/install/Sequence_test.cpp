@@ -282,31 +282,42 @@ TEST_F(UpdateRun, PlantedLinksNeverMakeTheHelperChangeAnythingOutside) {
   AddSystemComponent();
   fs::create_directories(outside / "victim");
   fs::permissions(outside / "victim", fs::perms::owner_all);
-  fs::create_directories(root / "tmp");
-  fs::create_directory_symlink(outside / "victim", root / "tmp" / "kavro");  // at an opened-up folder
+  fs::path temporary = root / "tmp" / "kavro";
   fs::path shared = root / "Users" / "Shared" / "kavro";
-  WriteFile(shared / "sub" / "file", "inside");
-  fs::permissions(shared / "sub", fs::perms::owner_all);
-  fs::permissions(shared / "sub" / "file", fs::perms::owner_read);
-  fs::create_symlink(outside / "secret", shared / "link");  // inside an opened-up folder
-  fs::create_symlink(outside / "missing", shared / "dangling");
-  fs::create_hard_link(outside / "hard", shared / "hard");
-  fs::create_symlink(outside / "secret", product / "link");  // in the product folder
-  fs::create_hard_link(outside / "hard", product / "hard");
-  fs::create_symlink(outside / "secret", product / ".install-complete");  // at each marker
-  fs::create_symlink(outside / "secret", product / ".install-app-complete");
-  fs::create_symlink(outside / "created-by-helper", product / ".restart-complete");
-  auto before = Snapshot(outside);
+  // Each opened-up folder is once a link itself and once a folder holding links.
+  for (bool sharedIsTheLink : {false, true}) {
+    fs::path linked = sharedIsTheLink ? shared : temporary;
+    fs::path real = sharedIsTheLink ? temporary : shared;
+    fs::remove_all(temporary);
+    fs::remove_all(shared);
+    fs::create_directories(linked.parent_path());
+    fs::create_directory_symlink(outside / "victim", linked);
+    WriteFile(real / "sub" / "file", "inside");
+    fs::permissions(real / "sub", fs::perms::owner_all);
+    fs::permissions(real / "sub" / "file", fs::perms::owner_read);
+    fs::create_symlink(outside / "secret", real / "link");
+    fs::create_symlink(outside / "missing", real / "dangling");
+    fs::create_hard_link(outside / "hard", real / "hard");
+    for (const char* name : {"link", "hard", ".install-complete", ".install-app-complete", ".restart-complete"}) {
+      fs::remove(product / name);
+    }
+    fs::create_symlink(outside / "secret", product / "link");  // in the product folder
+    fs::create_hard_link(outside / "hard", product / "hard");
+    fs::create_symlink(outside / "secret", product / ".install-complete");  // at each marker
+    fs::create_symlink(outside / "secret", product / ".install-app-complete");
+    fs::create_symlink(outside / "created-by-helper", product / ".restart-complete");  // dangling
+    auto before = Snapshot(outside);
 
-  ProgramRun run = Run();
+    ProgramRun run = Run();
 
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(Snapshot(outside), before);
-  EXPECT_EQ(ModeOf(shared), fs::perms(0777));
-  EXPECT_EQ(ModeOf(shared / "sub"), fs::perms(0777));
-  EXPECT_EQ(ModeOf(shared / "sub" / "file"), fs::perms(0777));
-  EXPECT_TRUE(fs::is_symlink(shared / "link"));
-  ExpectMarkersLeft();
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(Snapshot(outside), before) << "link at " << linked;
+    EXPECT_EQ(ModeOf(real), fs::perms(0777));
+    EXPECT_EQ(ModeOf(real / "sub"), fs::perms(0777));
+    EXPECT_EQ(ModeOf(real / "sub" / "file"), fs::perms(0777));
+    EXPECT_TRUE(fs::is_symlink(real / "link"));
+    ExpectMarkersLeft();
+  }
 }
 
 TEST_F(UpdateRun, UserPreferenceFoldersGoOnlyToExistingAccountsThroughRealFolders) {
