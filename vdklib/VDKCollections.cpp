@@ -182,7 +182,8 @@ void VDKSort(VOSArray* array, VDKSortPredicate before) { SortInPlace(array, befo
 
 bool VDKCreateTokenList(VOSRoot* root, const VOSCHAR* text, const VOSCHAR* delimiters,
                         VOSList** list) {
-  VOSPtr<VOSObjectFactory> factory = VOSGetInterface<VOSObjectFactory>(root, VOS_OBJECT_FACTORY_GUID);
+  VOSPtr<VOSObjectFactory> factory =
+      VOSGetInterface<VOSObjectFactory>(root, VOS_OBJECT_FACTORY_GUID);
   if (!factory) return false;
   *list = nullptr;
   if (!text) return false;
