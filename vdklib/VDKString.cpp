@@ -21,6 +21,8 @@ constexpr int kGetLeftErrorLine = 419;
 constexpr int kGetRightErrorLine = 426;
 constexpr int kGetLeftFromErrorLine = 433;
 constexpr int kGetRightFromErrorLine = 440;
+constexpr const char* kGetLeftTooShort = "Insufficient string length for GetLeft operation. String: ";
+constexpr const char* kGetRightTooShort = "Insufficient string length for GetRight operation. String: ";
 
 constexpr size_t kFormatSmallBuffer = 1024;
 constexpr size_t kFormatLargeBuffer = 4096;
@@ -85,17 +87,17 @@ bool IsTrimmedWhiteSpace(wchar_t ch) {
 template <class Unit, class Convert>
 void ConstructConverted(VOSPtr<VOSString>& field, const Unit* source, Convert convert) {
   if (source == nullptr) return;
-  const long count = static_cast<long>(convert(nullptr, source));
+  const long count = convert(nullptr, source);
   if (count <= 0) return;
-  auto buffer = std::make_unique<wchar_t[]>(static_cast<size_t>(count) + 1);
+  auto buffer = std::make_unique_for_overwrite<wchar_t[]>(static_cast<size_t>(count) + 1);
   convert(buffer.get(), source);
   buffer[static_cast<size_t>(count)] = L'\0';
   g_oObjectFactory->CreateStringFromChars(buffer.get(), field.put());
 }
 
-[[noreturn]] void ThrowTooShort(const char* operation, const VDKString& string, long count, int line) {
-  throw VDKString("Insufficient string length for ") + operation + " operation. String: " + string.GetCharArray() +
-      " requested count: " + count + "\n" + kSourcePath + " " + line;
+// `lead` is the message's first piece, which names the operation.
+[[noreturn]] void ThrowTooShort(const char* lead, const VDKString& string, long count, int line) {
+  throw VDKString(lead) + string.GetCharArray() + " requested count: " + count + "\n" + kSourcePath + " " + line;
 }
 
 [[noreturn]] void ThrowMissingSeparator(const VDKString& string, const VDKString& separator, int line) {
@@ -107,6 +109,8 @@ void ConstructConverted(VOSPtr<VOSString>& field, const Unit* source, Convert co
 
 // ---- Construction and lifetime -------------------------------------------------
 
+// A string's Copy is a string of the same kind, so the VOSObject it hands out
+// is a VOSString.
 VDKString::VDKString(const VOSString* string) {
   if (string == nullptr) return;
   VOSObject* duplicate = nullptr;
@@ -230,12 +234,13 @@ void VDKString::Format(const wchar_t* format, ...) {
   va_start(arguments, format);
   va_list again;
   va_copy(again, arguments);
-  wchar_t small[kFormatSmallBuffer];
-  if (std::vswprintf(small, kFormatSmallBuffer, format, arguments) >= 0) {
-    string_->Set(small);
+  // vswprintf gives -1 when the output does not fit: one retry in a larger buffer.
+  wchar_t firstTry[kFormatSmallBuffer];
+  if (std::vswprintf(firstTry, kFormatSmallBuffer, format, arguments) >= 0) {
+    string_->Set(firstTry);
   } else {
-    wchar_t large[kFormatLargeBuffer];
-    if (std::vswprintf(large, kFormatLargeBuffer, format, again) >= 0) string_->Set(large);
+    wchar_t secondTry[kFormatLargeBuffer];
+    if (std::vswprintf(secondTry, kFormatLargeBuffer, format, again) >= 0) string_->Set(secondTry);
   }
   va_end(again);
   va_end(arguments);
@@ -370,13 +375,13 @@ VDKString& VDKString::RemoveWhiteSpace() { return Remove(L' ').Remove(L'\t').Rem
 VDKString VDKString::Clone() const { return VDKString(*this); }
 
 VDKString VDKString::GetLeft(long count) const {
-  if (GetLength() < count) ThrowTooShort("GetLeft", *this, count, kGetLeftErrorLine);
+  if (GetLength() < count) ThrowTooShort(kGetLeftTooShort, *this, count, kGetLeftErrorLine);
   return SubString(0, count);
 }
 
 VDKString VDKString::GetRight(long count) const {
   const long length = GetLength();
-  if (length < count) ThrowTooShort("GetRight", *this, count, kGetRightErrorLine);
+  if (length < count) ThrowTooShort(kGetRightTooShort, *this, count, kGetRightErrorLine);
   return SubString(length - count, count);
 }
 
