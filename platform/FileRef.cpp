@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::size_t kMaxPathBytes = 1023;
 constexpr std::size_t kTemporaryNameLength = 8;
-// Any 32-bit value serves; the search walks up from here.
-constexpr std::uint32_t kTemporaryNameSeed = 0x5A3C0000u;
 
 OSErr CodeForErrno(int error) {
   switch (error) {
@@ -400,7 +398,10 @@ OSErr FSOpenFileForReading(const FSRef& ref, ScopedDescriptor* file) {
   if (OSErr error = FSRefAccess::Locate(ref, &current)) return error;
   struct stat designated, opened;
   if (!StatObject(current.descriptor(), &designated)) return FailFromErrno();
-  if (!S_ISREG(designated.st_mode)) return Fail(S_ISDIR(designated.st_mode) ? EISDIR : EINVAL);
+  if (!S_ISREG(designated.st_mode)) {
+    errno = S_ISDIR(designated.st_mode) ? EISDIR : EINVAL;
+    return notAFileErr;
+  }
   ScopedDescriptor candidate(openat(FSRefAccess::Parent(current), current.name().c_str(),
                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!candidate.valid()) return FailFromErrno();

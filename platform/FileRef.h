@@ -47,6 +47,10 @@ using UniChar = char16_t;  // one UTF-16 unit
 using TextEncoding = std::uint32_t;
 inline constexpr TextEncoding kTextEncodingUnknown = 0xFFFF;
 
+// Where the search for a free temporary name starts (any value serves); the
+// names tried are its 8 upper-case hex digits, then those of the next values.
+inline constexpr std::uint32_t kTemporaryNameSeed = 0x5A3C0000u;
+
 // What the catalog says about an object (from fstat; links not followed).
 struct FSCatalogInfo {
   dev_t volume = 0;
