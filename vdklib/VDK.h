@@ -8,3 +8,4 @@
 #include "vdklib/VDKObject.h"
 #include "vdklib/VDKCollections.h"
 #include "vdklib/VDKGeometry.h"
+#include "vdklib/VDKEncoding.h"

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // UTF-8 form of a wide text, made by the system service's ConvertToUTF8.
 // Needs the kit's environment (g_oSystem); without it the buffer is empty.
@@ -42,11 +43,11 @@ class VDKUTF8String {
   VDKUTF8String& operator=(const VDKUTF8String&) = delete;
 
   // The zero-terminated bytes, valid until this object is destroyed.
-  operator const unsigned char*() const { return m_pbyData; }
-  operator const char*() const { return reinterpret_cast<const char*>(m_pbyData); }
+  operator const unsigned char*() const { return m_pbyData.get(); }
+  operator const char*() const { return reinterpret_cast<const char*>(m_pbyData.get()); }
 
  private:
-  unsigned char* m_pbyData;
+  std::unique_ptr<unsigned char[]> m_pbyData;  // never null
 };
 
 // UTF-16 form (host byte order) of a wide text, made by the system service's
@@ -59,10 +60,10 @@ class VDKUTF16String {
   VDKUTF16String& operator=(const VDKUTF16String&) = delete;
 
   // The zero-terminated units, valid until this object is destroyed.
-  operator const unsigned short*() const { return m_pwData; }
+  operator const unsigned short*() const { return m_pwData.get(); }
 
  private:
-  unsigned short* m_pwData;
+  std::unique_ptr<unsigned short[]> m_pwData;  // never null
 };
 
 // Narrow form of a wide text in the current locale's multibyte encoding
@@ -77,10 +78,10 @@ class ShortString {
   ShortString(const ShortString&) = delete;
   ShortString& operator=(const ShortString&) = delete;
 
-  operator const char*() const { return m_pszData; }
+  operator const char*() const { return m_pszData.get(); }
 
  private:
-  char* m_pszData;
+  std::unique_ptr<char[]> m_pszData;  // never null
 };
 
 // Wide form of a narrow text in the current locale's multibyte encoding
@@ -94,10 +95,10 @@ class LongString {
   LongString(const LongString&) = delete;
   LongString& operator=(const LongString&) = delete;
 
-  operator const wchar_t*() const { return m_pwszData; }
+  operator const wchar_t*() const { return m_pwszData.get(); }
 
  private:
-  wchar_t* m_pwszData;
+  std::unique_ptr<wchar_t[]> m_pwszData;  // never null
 };
 
 // UTF-16 (host order) -> UTF-8. See the rules above.

@@ -114,154 +114,206 @@ unsigned char* WriteUtf32Scalar(unsigned char* out, const Unit32* source, size_t
 // ------------------------------------------------------------------ AVX2 ---
 
 #define VDK_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+#define VDK_AVX2_INLINE __attribute__((target("avx2,bmi,popcnt"), always_inline)) inline
 // The scans read whole aligned 32-byte blocks, which never cross a page, so
 // they may read a few bytes before the text's start and after its terminator
 // (bytes they ignore). That is safe on every platform the kit runs on, but it
 // is outside the text's object, so the address checker is told to look away.
 #define VDK_AVX2_SCAN __attribute__((target("avx2,bmi,popcnt"), no_sanitize_address))
 
-// Shuffle that packs four 32-bit lanes holding 1 to 4 UTF-8 bytes each (from
-// the lowest byte up) into consecutive bytes. Indexed by the lanes' byte
-// counts minus one, 2 bits per lane, lane 0 in the lowest bits.
+// The writers work on 128-bit vectors: on processors that split 256-bit
+// operations in two, wider vectors gain nothing for the shuffles and cost
+// lane-crossing moves.
+
+// A pshufb pattern that packs the wanted bytes of 16 to the front, and how
+// many there are.
 struct PackEntry {
   alignas(16) uint8_t shuffle[16];
   uint8_t length;
 };
+typedef std::array<PackEntry, 256> PackTable;
 
-constexpr std::array<PackEntry, 256> MakePackTable() {
-  std::array<PackEntry, 256> table{};
+// Four 32-bit lanes holding 1 to 4 UTF-8 bytes each, from the lowest byte up.
+// Indexed by the lanes' byte counts minus one, 2 bits per lane, lane 0 in
+// the lowest bits.
+constexpr PackTable MakeQuadPackTable() {
+  PackTable table{};
   for (unsigned key = 0; key < 256; ++key) {
-    PackEntry entry{};
+    PackEntry& entry = table[key];
     unsigned length = 0;
     for (unsigned lane = 0; lane < 4; ++lane) {
       const unsigned count = ((key >> (2 * lane)) & 3) + 1;
       for (unsigned b = 0; b < count; ++b) entry.shuffle[length++] = static_cast<uint8_t>(4 * lane + b);
     }
-    for (unsigned k = length; k < 16; ++k) entry.shuffle[k] = 0x80;  // zero byte
     entry.length = static_cast<uint8_t>(length);
-    table[key] = entry;
+    while (length < 16) entry.shuffle[length++] = 0x80;  // zero byte
   }
   return table;
 }
 
-constexpr std::array<PackEntry, 256> kPackTable = MakePackTable();
+// Eight 16-bit lanes holding 1 or 2 UTF-8 bytes each. Indexed by a bit per
+// lane: set when the lane has two bytes.
+constexpr PackTable MakePairPackTable() {
+  PackTable table{};
+  for (unsigned key = 0; key < 256; ++key) {
+    PackEntry& entry = table[key];
+    unsigned length = 0;
+    for (unsigned lane = 0; lane < 8; ++lane) {
+      entry.shuffle[length++] = static_cast<uint8_t>(2 * lane);
+      if (key & (1u << lane)) entry.shuffle[length++] = static_cast<uint8_t>(2 * lane + 1);
+    }
+    entry.length = static_cast<uint8_t>(length);
+    while (length < 16) entry.shuffle[length++] = 0x80;
+  }
+  return table;
+}
+
+constexpr PackTable kQuadPack = MakeQuadPackTable();
+constexpr PackTable kPairPack = MakePairPackTable();
 
 // Spreads a 4-bit lane mask to 2 bits per lane, so that summing the spread
-// masks of "more than 1, 2, 3 bytes" gives the pack table key.
+// masks of "more than 1, 2, 3 bytes" gives a kQuadPack key.
 constexpr uint8_t kSpread[16] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15,
                                  0x40, 0x41, 0x44, 0x45, 0x50, 0x51, 0x54, 0x55};
 
-VDK_AVX2 inline uint32_t LaneMask(__m256i lanes) {
+VDK_AVX2_INLINE __m128i Splat16(uint16_t value) { return _mm_set1_epi16(static_cast<short>(value)); }
+VDK_AVX2_INLINE __m128i Splat32(uint32_t value) { return _mm_set1_epi32(static_cast<int>(value)); }
+
+VDK_AVX2_INLINE unsigned char* StorePacked(unsigned char* out, __m128i bytes, const PackEntry& entry) {
+  const __m128i packed = _mm_shuffle_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(entry.shuffle)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+  return out + entry.length;
+}
+
+// Lanes of 16 bits that hold at most `limit` (0x7F or 0x7FF).
+VDK_AVX2_INLINE __m128i AtMost16(__m128i units, uint16_t limit) {
+  return _mm_cmpeq_epi16(_mm_subs_epu16(units, Splat16(limit)), _mm_setzero_si128());
+}
+
+// First two UTF-8 bytes of 8 BMP units, per 16-bit lane: the whole sequence
+// of 1- and 2-byte units, the first two bytes of 3-byte ones.
+VDK_AVX2_INLINE __m128i LeadingBytes(__m128i u, __m128i ascii, __m128i narrow) {
+  const __m128i two = _mm_or_si128(_mm_or_si128(Splat16(0x80C0), _mm_srli_epi16(u, 6)),
+                                   _mm_and_si128(_mm_slli_epi16(u, 8), Splat16(0x3F00)));
+  const __m128i three = _mm_or_si128(_mm_or_si128(Splat16(0x80E0), _mm_srli_epi16(u, 12)),
+                                     _mm_and_si128(_mm_slli_epi16(u, 2), Splat16(0x3F00)));
+  return _mm_blendv_epi8(three, _mm_blendv_epi8(two, u, ascii), narrow);
+}
+
+// Encodes 8 units below U+0800.
+VDK_AVX2_INLINE unsigned char* EncodeNarrowUnits8(unsigned char* out, __m128i u) {
+  const __m128i ascii = AtMost16(u, 0x7F);
+  const __m128i bytes = LeadingBytes(u, ascii, _mm_cmpeq_epi16(u, u));
+  const unsigned twoByte = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, ascii))) & 0xFF;
+  return StorePacked(out, bytes, kPairPack[twoByte]);
+}
+
+// Encodes 8 BMP units (surrogates included, each as 3 bytes).
+VDK_AVX2_INLINE unsigned char* EncodeBmpUnits8(unsigned char* out, __m128i u) {
+  const __m128i ascii = AtMost16(u, 0x7F), narrow = AtMost16(u, 0x7FF);
+  const __m128i leading = LeadingBytes(u, ascii, narrow);
+  const __m128i last = _mm_or_si128(_mm_and_si128(u, Splat16(0x3F)), Splat16(0x80));
+  const unsigned masks = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, narrow)));
+  const unsigned over1 = masks & 0xFF, over2 = (masks >> 8) & 0xFF;
+  out = StorePacked(out, _mm_unpacklo_epi16(leading, last), kQuadPack[kSpread[over1 & 15] + kSpread[over2 & 15]]);
+  return StorePacked(out, _mm_unpackhi_epi16(leading, last), kQuadPack[kSpread[over1 >> 4] + kSpread[over2 >> 4]]);
+}
+
+// UTF-8 sequences of code points, one per 32-bit lane from the lowest byte
+// up; lanes the caller encodes otherwise are don't-care.
+VDK_AVX2_INLINE __m128i TwoByteForm(__m128i c) {
+  return _mm_or_si128(_mm_or_si128(Splat32(0x80C0), _mm_srli_epi32(c, 6)),
+                      _mm_and_si128(_mm_slli_epi32(c, 8), Splat32(0x3F00)));
+}
+
+VDK_AVX2_INLINE __m128i ThreeByteForm(__m128i c) {
+  const __m128i lead = _mm_or_si128(Splat32(0x8080E0), _mm_srli_epi32(c, 12));
+  const __m128i middle = _mm_and_si128(_mm_slli_epi32(c, 2), Splat32(0x3F00));
+  const __m128i last = _mm_and_si128(_mm_slli_epi32(c, 16), Splat32(0x3F0000));
+  return _mm_or_si128(lead, _mm_or_si128(middle, last));
+}
+
+VDK_AVX2_INLINE __m128i FourByteForm(__m128i c) {
+  const __m128i lead = _mm_or_si128(Splat32(0x808080F0), _mm_srli_epi32(c, 18));
+  const __m128i second = _mm_and_si128(_mm_srli_epi32(c, 4), Splat32(0x3F00));
+  const __m128i third = _mm_and_si128(_mm_slli_epi32(c, 10), Splat32(0x3F0000));
+  const __m128i last = _mm_and_si128(_mm_slli_epi32(c, 24), Splat32(0x3F000000));
+  return _mm_or_si128(_mm_or_si128(lead, second), _mm_or_si128(third, last));
+}
+
+VDK_AVX2_INLINE unsigned LaneMask(__m128i lanes) {
+  return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lanes)));
+}
+
+// Encodes 4 code points (at most U+10FFFF each).
+VDK_AVX2_INLINE unsigned char* EncodeCodePoints4(unsigned char* out, __m128i c) {
+  const __m128i over1 = _mm_cmpgt_epi32(c, Splat32(0x7F));
+  const __m128i over2 = _mm_cmpgt_epi32(c, Splat32(0x7FF));
+  const __m128i over3 = _mm_cmpgt_epi32(c, Splat32(0xFFFF));
+  __m128i sequences = _mm_blendv_epi8(c, TwoByteForm(c), over1);
+  sequences = _mm_blendv_epi8(sequences, ThreeByteForm(c), over2);
+  sequences = _mm_blendv_epi8(sequences, FourByteForm(c), over3);
+  const unsigned key = kSpread[LaneMask(over1)] + kSpread[LaneMask(over2)] + kSpread[LaneMask(over3)];
+  return StorePacked(out, sequences, kQuadPack[key]);
+}
+
+// Encodes 8 UTF-16 units at source[0..7] that hold at least one surrogate
+// (source[8] is read too). A pair whose high half is at lane 0-6 is written
+// as its first two bytes from the high lane and its last two from the low
+// lane; a pair starting at lane 7 is written whole from lane 7 and its low
+// half source[8] is consumed. Returns the number of units consumed, 8 or 9.
+VDK_AVX2_INLINE size_t EncodeUnitsWithSurrogates8(unsigned char*& out, const Unit16* source, __m128i units) {
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 1));
+  const __m128i previous = _mm_slli_si128(units, 2);  // lane 0 gets 0: never a pair's high half
+  const __m128i top = Splat16(0xFC00), highTag = Splat16(0xD800), lowTag = Splat16(0xDC00);
+  const __m128i pairHigh = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(units, top), highTag),
+                                         _mm_cmpeq_epi16(_mm_and_si128(next, top), lowTag));
+  const __m128i pairLow = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(previous, top), highTag),
+                                        _mm_cmpeq_epi16(_mm_and_si128(units, top), lowTag));
+  const unsigned highMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(pairHigh, pairHigh))) & 0xFF;
+  const unsigned lowMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(pairLow, pairLow))) & 0xFF;
+  if ((highMask | lowMask) == 0) {  // unpaired surrogates only: 3 bytes each
+    out = EncodeBmpUnits8(out, units);
+    return 8;
+  }
+  const __m128i zero = _mm_setzero_si128(), bias = Splat32(0x35FDC00);
+  for (int half = 0; half < 2; ++half) {
+    const bool low = half == 0;
+    const __m128i u = low ? _mm_unpacklo_epi16(units, zero) : _mm_unpackhi_epi16(units, zero);
+    const __m128i n = low ? _mm_unpacklo_epi16(next, zero) : _mm_unpackhi_epi16(next, zero);
+    const __m128i p = low ? _mm_unpacklo_epi16(previous, zero) : _mm_unpackhi_epi16(previous, zero);
+    const __m128i isHigh = low ? _mm_unpacklo_epi16(pairHigh, pairHigh) : _mm_unpackhi_epi16(pairHigh, pairHigh);
+    const __m128i isLow = low ? _mm_unpacklo_epi16(pairLow, pairLow) : _mm_unpackhi_epi16(pairLow, pairLow);
+    // (high << 10) + low - 0x35FDC00 combines a pair: see CombineSurrogates.
+    const __m128i fromHigh = _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(u, 10), n), bias);
+    const __m128i fromLow = _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(p, 10), u), bias);
+    const __m128i over1 = _mm_cmpgt_epi32(u, Splat32(0x7F));
+    const __m128i over2 = _mm_cmpgt_epi32(u, Splat32(0x7FF));
+    __m128i sequences = _mm_blendv_epi8(u, TwoByteForm(u), over1);
+    sequences = _mm_blendv_epi8(sequences, ThreeByteForm(u), over2);
+    sequences = _mm_blendv_epi8(sequences, FourByteForm(fromHigh), isHigh);
+    sequences = _mm_blendv_epi8(sequences, _mm_srli_epi32(FourByteForm(fromLow), 16), isLow);
+    // Pair lanes count as 2 bytes (over1 + over2 - 1); a pair at lane 7 as 4.
+    const unsigned inPair = ((highMask | lowMask) >> (low ? 0 : 4)) & 15;
+    unsigned key = kSpread[LaneMask(over1)] + kSpread[LaneMask(over2)] - kSpread[inPair];
+    if (!low && (highMask & 0x80)) key += 2u << 6;
+    out = StorePacked(out, sequences, kQuadPack[key]);
+  }
+  return (highMask & 0x80) ? 9 : 8;
+}
+
+VDK_AVX2_INLINE __m256i Splat256(uint32_t value) { return _mm256_set1_epi32(static_cast<int>(value)); }
+
+VDK_AVX2_INLINE uint32_t LaneMask256(__m256i lanes) {
   return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
 }
 
-VDK_AVX2 inline __m256i Splat(uint32_t value) { return _mm256_set1_epi32(static_cast<int>(value)); }
-
-// UTF-8 sequences of code points (all at most U+10FFFF), one per lane, from
-// the lowest byte up; lanes the caller encodes otherwise are don't-care.
-VDK_AVX2 inline __m256i TwoByteForm(__m256i c) {
-  return _mm256_or_si256(
-      _mm256_or_si256(Splat(0x80C0), _mm256_srli_epi32(c, 6)),
-      _mm256_and_si256(_mm256_slli_epi32(c, 8), Splat(0x3F00)));
-}
-
-VDK_AVX2 inline __m256i ThreeByteForm(__m256i c) {
-  const __m256i lead = _mm256_or_si256(Splat(0x8080E0), _mm256_srli_epi32(c, 12));
-  const __m256i middle = _mm256_and_si256(_mm256_slli_epi32(c, 2), Splat(0x3F00));
-  const __m256i last = _mm256_and_si256(_mm256_slli_epi32(c, 16), Splat(0x3F0000));
-  return _mm256_or_si256(lead, _mm256_or_si256(middle, last));
-}
-
-VDK_AVX2 inline __m256i FourByteForm(__m256i c) {
-  const __m256i lead = _mm256_or_si256(Splat(0x808080F0), _mm256_srli_epi32(c, 18));
-  const __m256i second = _mm256_and_si256(_mm256_srli_epi32(c, 4), Splat(0x3F00));
-  const __m256i third = _mm256_and_si256(_mm256_slli_epi32(c, 10), Splat(0x3F0000));
-  const __m256i last = _mm256_and_si256(_mm256_slli_epi32(c, 24), Splat(0x3F000000));
-  return _mm256_or_si256(_mm256_or_si256(lead, second), _mm256_or_si256(third, last));
-}
-
-// Packs the sequences of 8 lanes; keyLow and keyHigh are the pack keys of
-// lanes 0-3 and 4-7. Stores 16 bytes per half; returns the end of the output.
-VDK_AVX2 inline unsigned char* StoreSequences(unsigned char* out, __m256i sequences, unsigned keyLow,
-                                              unsigned keyHigh) {
-  const PackEntry& low = kPackTable[keyLow];
-  const PackEntry& high = kPackTable[keyHigh];
-  const __m256i shuffle = _mm256_setr_m128i(_mm_load_si128(reinterpret_cast<const __m128i*>(low.shuffle)),
-                                            _mm_load_si128(reinterpret_cast<const __m128i*>(high.shuffle)));
-  const __m256i packed = _mm256_shuffle_epi8(sequences, shuffle);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
-  out += low.length;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_extracti128_si256(packed, 1));
-  return out + high.length;
-}
-
-// Encodes 8 code points (at most U+10FFFF each).
-VDK_AVX2 inline unsigned char* EncodeCodePoints8(unsigned char* out, __m256i c) {
-  const __m256i over1 = _mm256_cmpgt_epi32(c, Splat(0x7F));
-  const __m256i over2 = _mm256_cmpgt_epi32(c, Splat(0x7FF));
-  const __m256i over3 = _mm256_cmpgt_epi32(c, Splat(0xFFFF));
-  __m256i sequences = _mm256_blendv_epi8(c, TwoByteForm(c), over1);
-  sequences = _mm256_blendv_epi8(sequences, ThreeByteForm(c), over2);
-  sequences = _mm256_blendv_epi8(sequences, FourByteForm(c), over3);
-  const uint32_t m1 = LaneMask(over1), m2 = LaneMask(over2), m3 = LaneMask(over3);
-  const unsigned keyLow = kSpread[m1 & 15] + kSpread[m2 & 15] + kSpread[m3 & 15];
-  const unsigned keyHigh = kSpread[m1 >> 4] + kSpread[m2 >> 4] + kSpread[m3 >> 4];
-  return StoreSequences(out, sequences, keyLow, keyHigh);
-}
-
-// Encodes 8 UTF-16 units at source[0..7] (source[8] is read too). A pair
-// whose high half is at lane 0-6 is written as its first two bytes from the
-// high lane and its last two from the low lane; a pair starting at lane 7
-// is written whole from lane 7 and its low half source[8] is consumed.
-// Returns the number of units consumed, 8 or 9.
-VDK_AVX2 inline size_t EncodeUtf16Units8(unsigned char*& out, const Unit16* source) {
-  const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
-  const __m256i units = _mm256_cvtepu16_epi32(raw);
-  const __m128i surrogates = _mm_cmpeq_epi16(_mm_and_si128(raw, _mm_set1_epi16(static_cast<short>(0xF800))),
-                                             _mm_set1_epi16(static_cast<short>(0xD800)));
-  if (_mm_testz_si128(surrogates, surrogates)) {
-    out = EncodeCodePoints8(out, units);
-    return 8;
-  }
-  const __m256i next = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 1)));
-  const __m256i previous = _mm256_permutevar8x32_epi32(units, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
-  const __m256i top = Splat(0xFC00), highTag = Splat(0xD800), lowTag = Splat(0xDC00);
-  const __m256i unitIsHigh = _mm256_cmpeq_epi32(_mm256_and_si256(units, top), highTag);
-  const __m256i unitIsLow = _mm256_cmpeq_epi32(_mm256_and_si256(units, top), lowTag);
-  const __m256i nextIsLow = _mm256_cmpeq_epi32(_mm256_and_si256(next, top), lowTag);
-  const __m256i previousIsHigh = _mm256_cmpeq_epi32(_mm256_and_si256(previous, top), highTag);
-  const __m256i notLane0 = _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1);
-  const __m256i pairHigh = _mm256_and_si256(unitIsHigh, nextIsLow);
-  const __m256i pairLow = _mm256_and_si256(_mm256_and_si256(previousIsHigh, unitIsLow), notLane0);
-
-  // (high << 10) + low - 0x35FDC00 combines a pair: see CombineSurrogates.
-  const __m256i bias = Splat(0x35FDC00);
-  const __m256i fromHigh = _mm256_sub_epi32(_mm256_add_epi32(_mm256_slli_epi32(units, 10), next), bias);
-  const __m256i fromLow = _mm256_sub_epi32(_mm256_add_epi32(_mm256_slli_epi32(previous, 10), units), bias);
-
-  const __m256i over1 = _mm256_cmpgt_epi32(units, Splat(0x7F));
-  const __m256i over2 = _mm256_cmpgt_epi32(units, Splat(0x7FF));
-  __m256i sequences = _mm256_blendv_epi8(units, TwoByteForm(units), over1);
-  sequences = _mm256_blendv_epi8(sequences, ThreeByteForm(units), over2);
-  sequences = _mm256_blendv_epi8(sequences, FourByteForm(fromHigh), pairHigh);
-  sequences = _mm256_blendv_epi8(sequences, _mm256_srli_epi32(FourByteForm(fromLow), 16), pairLow);
-
-  // Pair lanes count as 2 bytes (over1 + over2 - 1); a pair at lane 7 as 4.
-  const uint32_t m1 = LaneMask(over1), m2 = LaneMask(over2);
-  const uint32_t inPair = LaneMask(_mm256_or_si256(pairHigh, pairLow));
-  const bool pairAtLane7 = (LaneMask(pairHigh) & 0x80) != 0;
-  const unsigned keyLow = kSpread[m1 & 15] + kSpread[m2 & 15] - kSpread[inPair & 15];
-  const unsigned keyHigh =
-      kSpread[m1 >> 4] + kSpread[m2 >> 4] - kSpread[inPair >> 4] + (pairAtLane7 ? 2u << 6 : 0u);
-  out = StoreSequences(out, sequences, keyLow, keyHigh);
-  return pairAtLane7 ? 9 : 8;
-}
-
-// Block of a scan: the aligned 32-byte block holding `source` and the byte
-// lanes of it at or after `source`.
+// The scans read whole aligned blocks of 32 bytes (128 on the fast path),
+// which never cross a page. They start at the block holding the text's first
+// unit and ignore the lanes before it and those after the terminator.
 struct FirstBlock {
   uintptr_t address;
-  uint32_t byteLanes;
+  uint32_t byteLanes;  // byte lanes at or after the text's start
 };
 
 inline FirstBlock FirstBlockOf(const void* source) {
@@ -274,8 +326,30 @@ inline uint32_t LanesBefore(uint32_t lanes, uint32_t terminator) {
   return terminator ? lanes & ((terminator & (0u - terminator)) - 1) : lanes;
 }
 
-// Counts in byte lanes: each unit has two, so sums are twice the true counts.
-VDK_AVX2_SCAN SourceScan ScanUtf16Avx2(const Unit16* source) {
+VDK_AVX2_INLINE __m256i Load32(uintptr_t address) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(address));
+}
+
+VDK_AVX2_INLINE uint32_t ByteMask(__m256i lanes) { return static_cast<uint32_t>(_mm256_movemask_epi8(lanes)); }
+
+// Lane-wise minimum and bitwise or of the four blocks at a 128-byte boundary.
+struct Superblock {
+  __m256i minimum16, minimum32, any;
+};
+
+VDK_AVX2_INLINE Superblock LoadSuperblock(uintptr_t address) {
+  const __m256i a = Load32(address), b = Load32(address + 32), c = Load32(address + 64), d = Load32(address + 96);
+  return {_mm256_min_epu16(_mm256_min_epu16(a, b), _mm256_min_epu16(c, d)),
+          _mm256_min_epu32(_mm256_min_epu32(a, b), _mm256_min_epu32(c, d)),
+          _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))};
+}
+
+VDK_AVX2_INLINE bool HasZero16(__m256i v) { return ByteMask(_mm256_cmpeq_epi16(v, _mm256_setzero_si256())) != 0; }
+VDK_AVX2_INLINE bool HasZero32(__m256i v) { return ByteMask(_mm256_cmpeq_epi32(v, _mm256_setzero_si256())) != 0; }
+
+// UTF-16: counts are kept in byte lanes (two per unit), so sums are twice
+// the true counts.
+VDK_AVX2_SCAN SourceScan CountUtf16Avx2(const Unit16* source) {
   const FirstBlock first = FirstBlockOf(source);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i top = _mm256_set1_epi16(static_cast<short>(0xFC00));
@@ -283,21 +357,25 @@ VDK_AVX2_SCAN SourceScan ScanUtf16Avx2(const Unit16* source) {
   uint32_t highCarry = 0;  // byte lanes of a high surrogate ending the last block
   uintptr_t address = first.address;
   for (uint32_t lanes = first.byteLanes;; address += 32, lanes = ~0u) {
-    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(address));
-    const uint32_t terminator = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, zero))) & lanes;
+    if (lanes == ~0u && address % 128 == 0) {  // fast path: 64 ASCII units, no terminator
+      for (Superblock block; block = LoadSuperblock(address),
+           _mm256_testz_si256(block.any, _mm256_set1_epi16(static_cast<short>(0xFF80))) && !HasZero16(block.minimum16);
+           address += 128) {
+        twiceBytes += 128;
+        highCarry = 0;
+      }
+    }
+    const __m256i v = Load32(address);
+    const uint32_t terminator = ByteMask(_mm256_cmpeq_epi16(v, zero)) & lanes;
     lanes = LanesBefore(lanes, terminator);
-    const uint32_t ascii = static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi16(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero)));
-    const uint32_t narrow = static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi16(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xF800))), zero)));
+    const uint32_t ascii = ByteMask(_mm256_cmpeq_epi16(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero));
+    const uint32_t narrow = ByteMask(_mm256_cmpeq_epi16(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xF800))), zero));
     twiceBytes += static_cast<unsigned>(_mm_popcnt_u32(lanes) + _mm_popcnt_u32(lanes & ~ascii) +
                                         _mm_popcnt_u32(lanes & ~narrow));
     if (lanes & ~narrow) {
       const __m256i tag = _mm256_and_si256(v, top);
-      const uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(
-                                _mm256_cmpeq_epi16(tag, _mm256_set1_epi16(static_cast<short>(0xD800))))) & lanes;
-      const uint32_t low = static_cast<uint32_t>(_mm256_movemask_epi8(
-                               _mm256_cmpeq_epi16(tag, _mm256_set1_epi16(static_cast<short>(0xDC00))))) & lanes;
+      const uint32_t high = ByteMask(_mm256_cmpeq_epi16(tag, _mm256_set1_epi16(static_cast<short>(0xD800)))) & lanes;
+      const uint32_t low = ByteMask(_mm256_cmpeq_epi16(tag, _mm256_set1_epi16(static_cast<short>(0xDC00)))) & lanes;
       // A pair is 6 bytes as two units, 4 as one character.
       twiceBytes -= 2u * static_cast<unsigned>(_mm_popcnt_u32(((high << 2) | highCarry) & low));
       highCarry = high >> 30;
@@ -312,23 +390,51 @@ VDK_AVX2_SCAN SourceScan ScanUtf16Avx2(const Unit16* source) {
   }
 }
 
-// Lane masks here have one bit per 32-bit unit.
-VDK_AVX2_SCAN SourceScan ScanUtf32Avx2(const Unit32* source) {
+// Finds the terminator only; `bytes` stays 0.
+VDK_AVX2_SCAN SourceScan MeasureUtf16Avx2(const Unit16* source) {
   const FirstBlock first = FirstBlockOf(source);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i last = Splat(kLastCodePoint);
-  uint64_t bytes = 0;
   uintptr_t address = first.address;
-  const uint32_t startLane = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(source) & 31) / 4;
-  for (uint32_t lanes = (0xFFu << startLane) & 0xFF;; address += 32, lanes = 0xFF) {
-    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(address));
-    const uint32_t terminator = LaneMask(_mm256_cmpeq_epi32(v, zero)) & lanes;
+  for (uint32_t lanes = first.byteLanes;; address += 32, lanes = ~0u) {
+    if (lanes == ~0u && address % 128 == 0)
+      while (!HasZero16(LoadSuperblock(address).minimum16)) address += 128;
+    const uint32_t terminator = ByteMask(_mm256_cmpeq_epi16(Load32(address), _mm256_setzero_si256())) & lanes;
+    if (terminator) {
+      const size_t units = (address + _tzcnt_u32(terminator) - reinterpret_cast<uintptr_t>(source)) / 2;
+      if (units > 0 && IsHighSurrogate(source[units - 1])) return kFailedScan;
+      return {units, 0, true};
+    }
+  }
+}
+
+// UTF-32: lane masks have one bit per unit.
+inline uint32_t FirstUnitLanes(const Unit32* source) {
+  return (0xFFu << ((reinterpret_cast<uintptr_t>(source) & 31) / 4)) & 0xFF;
+}
+
+VDK_AVX2_INLINE bool AllInRange(__m256i v) {
+  const __m256i capped = _mm256_min_epu32(v, Splat256(kLastCodePoint));
+  return ByteMask(_mm256_cmpeq_epi32(capped, v)) == ~0u;
+}
+
+VDK_AVX2_SCAN SourceScan CountUtf32Avx2(const Unit32* source) {
+  const __m256i zero = _mm256_setzero_si256();
+  uint64_t bytes = 0;
+  uintptr_t address = FirstBlockOf(source).address;
+  for (uint32_t lanes = FirstUnitLanes(source);; address += 32, lanes = 0xFF) {
+    if (lanes == 0xFF && address % 128 == 0) {  // fast path: 32 ASCII units, no terminator
+      for (Superblock block; block = LoadSuperblock(address),
+           _mm256_testz_si256(block.any, Splat256(~0x7Fu)) && !HasZero32(block.minimum32);
+           address += 128)
+        bytes += 32;
+    }
+    const __m256i v = Load32(address);
+    const uint32_t terminator = LaneMask256(_mm256_cmpeq_epi32(v, zero)) & lanes;
     lanes = LanesBefore(lanes, terminator);
-    const uint32_t inRange = LaneMask(_mm256_cmpeq_epi32(_mm256_min_epu32(v, last), v));
+    const uint32_t inRange = LaneMask256(_mm256_cmpeq_epi32(_mm256_min_epu32(v, Splat256(kLastCodePoint)), v));
     if (lanes & ~inRange) return kFailedScan;
-    const uint32_t over1 = LaneMask(_mm256_cmpgt_epi32(v, Splat(0x7F)));
-    const uint32_t over2 = LaneMask(_mm256_cmpgt_epi32(v, Splat(0x7FF)));
-    const uint32_t over3 = LaneMask(_mm256_cmpgt_epi32(v, Splat(0xFFFF)));
+    const uint32_t over1 = LaneMask256(_mm256_cmpgt_epi32(v, Splat256(0x7F)));
+    const uint32_t over2 = LaneMask256(_mm256_cmpgt_epi32(v, Splat256(0x7FF)));
+    const uint32_t over3 = LaneMask256(_mm256_cmpgt_epi32(v, Splat256(0xFFFF)));
     bytes += static_cast<unsigned>(_mm_popcnt_u32(lanes) + _mm_popcnt_u32(lanes & over1) +
                                    _mm_popcnt_u32(lanes & over2) + _mm_popcnt_u32(lanes & over3));
     if (terminator) {
@@ -338,51 +444,91 @@ VDK_AVX2_SCAN SourceScan ScanUtf32Avx2(const Unit32* source) {
   }
 }
 
+// Finds the terminator and checks the range only; `bytes` stays 0.
+VDK_AVX2_SCAN SourceScan MeasureUtf32Avx2(const Unit32* source) {
+  const __m256i zero = _mm256_setzero_si256();
+  uintptr_t address = FirstBlockOf(source).address;
+  for (uint32_t lanes = FirstUnitLanes(source);; address += 32, lanes = 0xFF) {
+    if (lanes == 0xFF && address % 128 == 0) {
+      for (Superblock block; block = LoadSuperblock(address), !HasZero32(block.minimum32); address += 128) {
+        const __m256i a = Load32(address), b = Load32(address + 32), c = Load32(address + 64), d = Load32(address + 96);
+        if (!AllInRange(_mm256_max_epu32(_mm256_max_epu32(a, b), _mm256_max_epu32(c, d)))) return kFailedScan;
+      }
+    }
+    const __m256i v = Load32(address);
+    const uint32_t terminator = LaneMask256(_mm256_cmpeq_epi32(v, zero)) & lanes;
+    lanes = LanesBefore(lanes, terminator);
+    const uint32_t inRange = LaneMask256(_mm256_cmpeq_epi32(_mm256_min_epu32(v, Splat256(kLastCodePoint)), v));
+    if (lanes & ~inRange) return kFailedScan;
+    if (terminator) {
+      return {(address + 4 * _tzcnt_u32(terminator) - reinterpret_cast<uintptr_t>(source)) / 4, 0, true};
+    }
+  }
+}
+
 // Room the vector writers leave at the end for the scalar loop (see top).
 constexpr size_t kTailUnits = 16;
 
+// Encodes 8 UTF-16 units at source[0..7]; returns the units consumed.
+VDK_AVX2_INLINE size_t EncodeUtf16Units8(unsigned char*& out, const Unit16* source) {
+  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+  const __m128i surrogates = _mm_cmpeq_epi16(_mm_and_si128(units, Splat16(0xF800)), Splat16(0xD800));
+  if (_mm_testz_si128(surrogates, surrogates)) {
+    out = EncodeBmpUnits8(out, units);
+    return 8;
+  }
+  return EncodeUnitsWithSurrogates8(out, source, units);
+}
+
 VDK_AVX2 unsigned char* WriteUtf16Avx2(unsigned char* out, const Unit16* source, size_t units) {
   size_t i = 0;
-  while (i + 32 + kTailUnits <= units) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 16));
-    if (_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_set1_epi16(static_cast<short>(0xFF80)))) {
-      const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
-      out += 32;
-      i += 32;
+  while (i + 16 + kTailUnits <= units) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 8));
+    if (_mm_testz_si128(_mm_or_si128(a, b), Splat16(0xFF80))) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+      out += 16;
+      i += 16;
       continue;
     }
-    const size_t end = i + 32;
-    while (i < end) i += EncodeUtf16Units8(out, source + i);
+    i += EncodeUtf16Units8(out, source + i);
+    i += EncodeUtf16Units8(out, source + i);
   }
   return WriteUtf16Scalar(out, source, i, units);
 }
 
+// Encodes 8 UTF-32 code points at source[0..7].
+VDK_AVX2_INLINE unsigned char* EncodeUtf32Units8(unsigned char* out, const Unit32* source) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4));
+  const __m128i both = _mm_or_si128(a, b);
+  if (_mm_testz_si128(both, Splat32(~0x7FFu))) return EncodeNarrowUnits8(out, _mm_packus_epi32(a, b));
+  if (_mm_testz_si128(both, Splat32(~0xFFFFu))) return EncodeBmpUnits8(out, _mm_packus_epi32(a, b));
+  return EncodeCodePoints4(EncodeCodePoints4(out, a), b);
+}
+
 VDK_AVX2 unsigned char* WriteUtf32Avx2(unsigned char* out, const Unit32* source, size_t units) {
   size_t i = 0;
-  while (i + 32 + kTailUnits <= units) {
-    const auto* block = reinterpret_cast<const __m256i*>(source + i);
-    const __m256i a = _mm256_loadu_si256(block), b = _mm256_loadu_si256(block + 1);
-    const __m256i c = _mm256_loadu_si256(block + 2), d = _mm256_loadu_si256(block + 3);
-    const __m256i all = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
-    if (_mm256_testz_si256(all, Splat(~0x7Fu))) {
-      const __m256i words = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
-      const __m256i bytes = _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
-      out += 32;
+  while (i + 16 + kTailUnits <= units) {
+    const auto* block = reinterpret_cast<const __m128i*>(source + i);
+    const __m128i a = _mm_loadu_si128(block), b = _mm_loadu_si128(block + 1);
+    const __m128i c = _mm_loadu_si128(block + 2), d = _mm_loadu_si128(block + 3);
+    const __m128i all = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+    if (_mm_testz_si128(all, Splat32(~0x7Fu))) {
+      const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(a, b), _mm_packus_epi32(c, d));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+      out += 16;
     } else {
-      out = EncodeCodePoints8(out, a);
-      out = EncodeCodePoints8(out, b);
-      out = EncodeCodePoints8(out, c);
-      out = EncodeCodePoints8(out, d);
+      out = EncodeUtf32Units8(out, source + i);
+      out = EncodeUtf32Units8(out, source + i + 8);
     }
-    i += 32;
+    i += 16;
   }
   return WriteUtf32Scalar(out, source, i, units);
 }
 
 #undef VDK_AVX2
+#undef VDK_AVX2_INLINE
 #undef VDK_AVX2_SCAN
 
 // -------------------------------------------------------------- dispatch ---
@@ -412,13 +558,50 @@ bool IsAligned(const Unit* source) {
   return reinterpret_cast<uintptr_t>(source) % sizeof(Unit) == 0;
 }
 
-unsigned long Finish(unsigned char* destination, const SourceScan& scan) {
-  if (!scan.valid) {
-    if (destination) destination[0] = 0;
-    return 0;
+unsigned long Failed(unsigned char* destination) {
+  if (destination) destination[0] = 0;
+  return 0;
+}
+
+// The two passes of one encoder. The writing pass measures the text (its
+// length, and whether it fails) before it writes anything.
+struct Utf16Encoder {
+  SourceScan (*count)(const Unit16*);
+  SourceScan (*measure)(const Unit16*);
+  unsigned char* (*write)(unsigned char*, const Unit16*, size_t);
+};
+
+struct Utf32Encoder {
+  SourceScan (*count)(const Unit32*);
+  SourceScan (*measure)(const Unit32*);
+  unsigned char* (*write)(unsigned char*, const Unit32*, size_t);
+};
+
+unsigned char* WriteUtf16ScalarAll(unsigned char* out, const Unit16* source, size_t units) {
+  return WriteUtf16Scalar(out, source, 0, units);
+}
+unsigned char* WriteUtf32ScalarAll(unsigned char* out, const Unit32* source, size_t units) {
+  return WriteUtf32Scalar(out, source, 0, units);
+}
+
+constexpr Utf16Encoder kUtf16Scalar{ScanUtf16Scalar, ScanUtf16Scalar, WriteUtf16ScalarAll};
+constexpr Utf16Encoder kUtf16Avx2{CountUtf16Avx2, MeasureUtf16Avx2, WriteUtf16Avx2};
+constexpr Utf32Encoder kUtf32Scalar{ScanUtf32Scalar, ScanUtf32Scalar, WriteUtf32ScalarAll};
+constexpr Utf32Encoder kUtf32Avx2{CountUtf32Avx2, MeasureUtf32Avx2, WriteUtf32Avx2};
+
+template <class Encoder, class UnitPointer>
+unsigned long Convert(const Encoder& encoder, unsigned char* destination, UnitPointer source) {
+  if (!destination) {
+    const SourceScan counted = encoder.count(source);
+    return counted.valid ? counted.bytes : 0;
   }
-  if (destination) destination[scan.bytes] = 0;
-  return scan.bytes;
+  const SourceScan measured = encoder.measure(source);
+  if (!measured.valid) return Failed(destination);
+  unsigned char* end = encoder.write(destination, source, measured.units);
+  *end = 0;
+  const auto written = static_cast<unsigned long>(end - destination);
+  assert(written == encoder.count(source).bytes);  // the counting pass agrees
+  return written;
 }
 
 }  // namespace
@@ -427,26 +610,14 @@ unsigned long INKConvertVOSCHAR16ToVOSCHAR8(unsigned char* destination, const un
   static const Unit16 kEmpty = 0;
   const Unit16* units = source ? source : &kEmpty;
   const bool vector = CurrentPath() == INKEncoderPath::kAvx2 && IsAligned(units);
-  const SourceScan scan = vector ? ScanUtf16Avx2(units) : ScanUtf16Scalar(units);
-  if (!scan.valid || !destination) return Finish(destination, scan);
-  unsigned char* end = vector ? WriteUtf16Avx2(destination, units, scan.units)
-                              : WriteUtf16Scalar(destination, units, 0, scan.units);
-  assert(end == destination + scan.bytes);
-  (void)end;
-  return Finish(destination, scan);
+  return Convert(vector ? kUtf16Avx2 : kUtf16Scalar, destination, units);
 }
 
 unsigned long INKConvertVOSCHAR32ToVOSCHAR8(unsigned char* destination, const uint32_t* source) {
   static const Unit32 kEmpty = 0;
-  const Unit32* units = source ? source : &kEmpty;
+  const Unit32* units = source ? reinterpret_cast<const Unit32*>(source) : &kEmpty;
   const bool vector = CurrentPath() == INKEncoderPath::kAvx2 && IsAligned(units);
-  const SourceScan scan = vector ? ScanUtf32Avx2(units) : ScanUtf32Scalar(units);
-  if (!scan.valid || !destination) return Finish(destination, scan);
-  unsigned char* end = vector ? WriteUtf32Avx2(destination, units, scan.units)
-                              : WriteUtf32Scalar(destination, units, 0, scan.units);
-  assert(end == destination + scan.bytes);
-  (void)end;
-  return Finish(destination, scan);
+  return Convert(vector ? kUtf32Avx2 : kUtf32Scalar, destination, units);
 }
 
 unsigned long INKNativeToUTF(unsigned char* destination, const wchar_t* source) {
