@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EnvironmentTesting.h"
 #include "runtime/VOSLocalRuntime.h"
 #include "vdklib/VDKEnvironment.h"
 #include "vdklib/VDKObject.h"
@@ -100,21 +101,6 @@ class UncopyableObject final : public VOSObject {
  private:
   static constexpr VOSGUID kType = {0x76543210, 0xBA98, 0xFEDC, {8, 7, 6, 5, 4, 3, 2, 1}};
   uint32_t count_ = 1;
-};
-
-// A root that hands out nothing.
-class RefusingRoot final : public VOSRoot {
- public:
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  bool QueryInterface(const VOSGUID&, void** out) const override {
-    *out = nullptr;
-    return false;
-  }
-  bool GetInterface(const VOSGUID&, void** out) override {
-    *out = nullptr;
-    return false;
-  }
 };
 
 // Each test runs against a fresh runtime and ends with nothing left alive.
@@ -385,7 +371,7 @@ TEST_F(CollectionsTest, TokenListSplitsAtAnyDelimiterAndSkipsEmptyTokens) {
       {L"a,b", L";", true, {L"a,b"}},                          // the given set replaces ","
   };
   for (const Row& row : rows) {
-    VOSList* list = reinterpret_cast<VOSList*>(&list);  // must be overwritten
+    VOSList* list = reinterpret_cast<VOSList*>(&list);  // any non-null value: must be overwritten
     EXPECT_EQ(VDKCreateTokenList(Root(), row.text, row.delimiters, &list), row.made) << row.text;
     VOSPtr<VOSList> owned(list, VOSAdopt);
     if (!row.made) {
@@ -398,12 +384,14 @@ TEST_F(CollectionsTest, TokenListSplitsAtAnyDelimiterAndSkipsEmptyTokens) {
 }
 
 TEST_F(CollectionsTest, TokenListWithoutAnObjectFactoryLeavesTheListAlone) {
-  RefusingRoot refusing;
-  VOSList* untouched = reinterpret_cast<VOSList*>(&refusing);
+  TestRoot refusing(Root());
+  refusing.refused[VOS_OBJECT_FACTORY_GUID] = true;
+  VOSList* const sentinel = reinterpret_cast<VOSList*>(&refusing);
+  VOSList* untouched = sentinel;
   EXPECT_FALSE(VDKCreateTokenList(&refusing, L"a,b", nullptr, &untouched));
-  EXPECT_EQ(untouched, reinterpret_cast<VOSList*>(&refusing));
+  EXPECT_EQ(untouched, sentinel);
   EXPECT_FALSE(VDKCreateTokenList(nullptr, L"a,b", nullptr, &untouched));
-  EXPECT_EQ(untouched, reinterpret_cast<VOSList*>(&refusing));
+  EXPECT_EQ(untouched, sentinel);
 }
 
 TEST_F(CollectionsTest, TokenListLeavesTheTextUnchanged) {
