@@ -104,7 +104,7 @@ class UncopyableObject final : public VOSObject {
 };
 
 // Each test runs against a fresh runtime and ends with nothing left alive.
-class CollectionsTest : public ::testing::Test {
+class VDKCollectionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(VOSCreateRoot(root_.put()));
@@ -123,7 +123,7 @@ class CollectionsTest : public ::testing::Test {
 
 // ---- Deep copy ----------------------------------------------------------------
 
-TEST_F(CollectionsTest, DeepCopyOfAnArrayHoldingAListCopiesEveryLevel) {
+TEST_F(VDKCollectionsTest, DeepCopyOfAnArrayHoldingAListCopiesEveryLevel) {
   VOSPtr<VOSList> list = MakeCollection(&VOSObjectFactory::CreateList, {L"one", L"two"});
   VOSPtr<VOSArray> array;
   ASSERT_TRUE(g_oObjectFactory->CreateArray(array.put()));
@@ -152,7 +152,7 @@ TEST_F(CollectionsTest, DeepCopyOfAnArrayHoldingAListCopiesEveryLevel) {
   EXPECT_EQ(TextsOf(list.get()), (Texts{L"one", L"two"}));
 }
 
-TEST_F(CollectionsTest, DeepCopySharesPlainInterfacesAndLeavesOutElementsThatCannotBeCopied) {
+TEST_F(VDKCollectionsTest, DeepCopySharesPlainInterfacesAndLeavesOutElementsThatCannotBeCopied) {
   CountedInterface shared;
   UncopyableObject uncopyable;
   VOSPtr<VOSList> list;
@@ -181,7 +181,7 @@ TEST_F(CollectionsTest, DeepCopySharesPlainInterfacesAndLeavesOutElementsThatCan
   EXPECT_EQ(uncopyable.Count(), 1u);
 }
 
-TEST_F(CollectionsTest, DeepCopyOfWrappedValuesUsesTheirOwnCopy) {
+TEST_F(VDKCollectionsTest, DeepCopyOfWrappedValuesUsesTheirOwnCopy) {
   VDKStringArray strings;
   strings.Add(VDKString(L"kept"));
   VOSPtr<VOSArray> copied;
@@ -199,7 +199,7 @@ TEST_F(CollectionsTest, DeepCopyOfWrappedValuesUsesTheirOwnCopy) {
   EXPECT_EQ(RefCount(copiedObject), 1u);
 }
 
-TEST_F(CollectionsTest, DeepCopyOfAMapKeepsKeysAndNullValuesAndCopiesObjects) {
+TEST_F(VDKCollectionsTest, DeepCopyOfAMapKeepsKeysAndNullValuesAndCopiesObjects) {
   CountedInterface plain;
   VOSPtr<VOSString> copiedKey = MakeString(L"copied");
   VOSPtr<VOSString> nullKey = MakeString(L"null");
@@ -228,7 +228,7 @@ TEST_F(CollectionsTest, DeepCopyOfAMapKeepsKeysAndNullValuesAndCopiesObjects) {
   EXPECT_EQ(found, &plain);
 }
 
-TEST_F(CollectionsTest, DeepCopyOfMetadataSharesItsValues) {
+TEST_F(VDKCollectionsTest, DeepCopyOfMetadataSharesItsValues) {
   VOSPtr<VOSString> value = MakeString(L"value");
   VOSPtr<VOSMetadata> metadata;
   ASSERT_TRUE(g_oObjectFactory->CreateMetadata(metadata.put()));
@@ -249,7 +249,7 @@ TEST_F(CollectionsTest, DeepCopyOfMetadataSharesItsValues) {
   EXPECT_EQ(found.get(), nullptr);
 }
 
-TEST_F(CollectionsTest, DeepCopyOfOtherObjectsIsTheirOwnCopy) {
+TEST_F(VDKCollectionsTest, DeepCopyOfOtherObjectsIsTheirOwnCopy) {
   VOSPtr<VOSString> text = MakeString(L"plain");
   VOSPtr<VOSObject> copy;
   ASSERT_TRUE(VDKDeepObjectCopy(text.get(), copy.put()));
@@ -262,7 +262,7 @@ TEST_F(CollectionsTest, DeepCopyOfOtherObjectsIsTheirOwnCopy) {
   EXPECT_EQ(failed, nullptr);
 }
 
-TEST_F(CollectionsTest, DeepCopyOfACollectionHoldingItselfEnds) {
+TEST_F(VDKCollectionsTest, DeepCopyOfACollectionHoldingItselfEnds) {
   VOSPtr<VOSArray> array = MakeCollection(&VOSObjectFactory::CreateArray, {L"before"});
   VOSPtr<VOSList> list = MakeCollection(&VOSObjectFactory::CreateList, {L"inner"});
   VOSPtr<VOSMap> map;
@@ -294,7 +294,7 @@ TEST_F(CollectionsTest, DeepCopyOfACollectionHoldingItselfEnds) {
 
 // ---- Sorting --------------------------------------------------------------------
 
-TEST_F(CollectionsTest, SortOrdersListsAndArraysAndKeepsReferenceCounts) {
+TEST_F(VDKCollectionsTest, SortOrdersListsAndArraysAndKeepsReferenceCounts) {
   struct Row {
     const char* what;
     Texts input, sorted;
@@ -318,7 +318,7 @@ TEST_F(CollectionsTest, SortOrdersListsAndArraysAndKeepsReferenceCounts) {
   }
 }
 
-TEST_F(CollectionsTest, SortWithoutPredicateOrCollectionDoesNothing) {
+TEST_F(VDKCollectionsTest, SortWithoutPredicateOrCollectionDoesNothing) {
   VOSPtr<VOSList> list = MakeCollection(&VOSObjectFactory::CreateList, {L"3", L"1", L"2"});
   VDKSort(list.get(), nullptr);
   EXPECT_EQ(TextsOf(list.get()), (Texts{L"3", L"1", L"2"}));
@@ -326,7 +326,7 @@ TEST_F(CollectionsTest, SortWithoutPredicateOrCollectionDoesNothing) {
   VDKSort(static_cast<VOSArray*>(nullptr), TextBefore);
 }
 
-TEST_F(CollectionsTest, SortWithAnInconsistentPredicateKeepsEveryElement) {
+TEST_F(VDKCollectionsTest, SortWithAnInconsistentPredicateKeepsEveryElement) {
   // "Always before" is no strict weak order; the elements must survive it.
   Texts many(200, L"same");
   many[17] = L"other";
@@ -338,7 +338,7 @@ TEST_F(CollectionsTest, SortWithAnInconsistentPredicateKeepsEveryElement) {
   EXPECT_EQ(after, many);
 }
 
-TEST_F(CollectionsTest, SortedVectorTakesOverTheElementsAndEmptiesTheCollection) {
+TEST_F(VDKCollectionsTest, SortedVectorTakesOverTheElementsAndEmptiesTheCollection) {
   VOSPtr<VOSList> list = MakeCollection(&VOSObjectFactory::CreateList, {L"b", L"c", L"a"});
   std::vector<VOSInterface*> sorted;
   VDKCreateSortedVector(list.get(), sorted, TextBefore);
@@ -355,7 +355,7 @@ TEST_F(CollectionsTest, SortedVectorTakesOverTheElementsAndEmptiesTheCollection)
 
 // ---- Token lists ----------------------------------------------------------------
 
-TEST_F(CollectionsTest, TokenListSplitsAtAnyDelimiterAndSkipsEmptyTokens) {
+TEST_F(VDKCollectionsTest, TokenListSplitsAtAnyDelimiterAndSkipsEmptyTokens) {
   struct Row {
     const wchar_t* text;
     const wchar_t* delimiters;  // null: ","
@@ -383,7 +383,7 @@ TEST_F(CollectionsTest, TokenListSplitsAtAnyDelimiterAndSkipsEmptyTokens) {
   }
 }
 
-TEST_F(CollectionsTest, TokenListWithoutAnObjectFactoryLeavesTheListAlone) {
+TEST_F(VDKCollectionsTest, TokenListWithoutAnObjectFactoryLeavesTheListAlone) {
   TestRoot refusing(Root());
   refusing.refused[VOS_OBJECT_FACTORY_GUID] = true;
   VOSList* const sentinel = reinterpret_cast<VOSList*>(&refusing);
@@ -394,7 +394,7 @@ TEST_F(CollectionsTest, TokenListWithoutAnObjectFactoryLeavesTheListAlone) {
   EXPECT_EQ(untouched, sentinel);
 }
 
-TEST_F(CollectionsTest, TokenListLeavesTheTextUnchanged) {
+TEST_F(VDKCollectionsTest, TokenListLeavesTheTextUnchanged) {
   const wchar_t text[] = L"x,y";
   VOSPtr<VOSList> list;
   ASSERT_TRUE(VDKCreateTokenList(Root(), text, nullptr, list.put()));
