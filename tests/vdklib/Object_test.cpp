@@ -307,6 +307,21 @@ TEST_F(VDKStringObjectTest, WrapperHoldsItsOwnStringAndCopyHoldsAnother) {
   EXPECT_TRUE(text == "abc");
 }
 
+TEST_F(VDKStringObjectTest, RuntimeMapMatchesWrappedKeysByText) {
+  // The runtime's map takes two keys of one type as the same when Compare
+  // gives 0: wrapped strings with equal texts name one entry.
+  VOSPtr<VOSMap> map;
+  ASSERT_TRUE(g_oObjectFactory->CreateMap(map.put()));
+  VOSPtr<VDKStringObject> stored(new VDKStringObject(VDKString(L"key")), VOSAdopt);
+  VOSPtr<VDKStringObject> lookup(new VDKStringObject(VDKString(L"key")), VOSAdopt);
+  VOSPtr<VDKStringObject> other(new VDKStringObject(VDKString(L"kez")), VOSAdopt);
+  ASSERT_TRUE(map->Set(stored.get(), other.get()));
+  VOSInterface* found = nullptr;
+  EXPECT_TRUE(map->Get(lookup.get(), &found));
+  EXPECT_EQ(found, other.get());
+  EXPECT_FALSE(map->Get(other.get(), &found));
+}
+
 TEST_F(VDKStringObjectTest, ValueHoldingAStringComparesByItsRuntimeStringNotItsText) {
   // As for any value other than a string alone: the handle's bytes are what
   // is compared, and two handles never share a runtime string.
