@@ -113,8 +113,6 @@ class LocalArray final : public Sequence<VOSArray, &VOS_ARRAY_GUID> {
     *element = index < elements_.size() ? elements_[index].get() : nullptr;
     return *element != nullptr;
   }
-
-  bool Add(VOSInterface* element) override { return Sequence::Add(element); }
 };
 
 class LocalList final : public Sequence<VOSList, &VOS_LIST_GUID> {
@@ -124,7 +122,6 @@ class LocalList final : public Sequence<VOSList, &VOS_LIST_GUID> {
     copy->elements_ = elements_;
     return HandOut<VOSObject>(copy, out);
   }
-  bool Add(VOSInterface* element) override { return Sequence::Add(element); }
 };
 
 // Keys equal by identity, or as two objects of one type that compare equal.

@@ -21,7 +21,7 @@ class Core {
   uint32_t SystemFlags() const { return systemFlags_; }
 
   // Hands the message to the host's sink, or writes its text to standard
-  // error. Calls are serialised.
+  // error. Calls are serialised; a sink may trace again from its thread.
   void Deliver(const VOSTraceMessage& message);
 
   // Registers `object` under `id`; the answer to its QueryInterface(id) is
@@ -45,7 +45,7 @@ class Core {
   const VOSTraceSink traceSink_;
   void* const traceContext_;
 
-  std::mutex traceMutex_;
+  std::recursive_mutex traceMutex_;
   std::mutex registryMutex_;
   std::vector<Registration> registry_;
 };
