@@ -354,6 +354,7 @@ VDKString& VDKString::Replace(const VDKString& find, const VDKString& replacemen
 
   const std::wstring_view inserted(replacement.GetCharArray());
   std::wstring result;
+  result.reserve(text.size());  // exact when the two texts are as long; spares most regrowth otherwise
   size_t copied = 0;
   while (match != std::wstring_view::npos) {
     result.append(text.substr(copied, match - copied));
