@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::uint32_t kCopyChunkBytes = 8192;
 constexpr std::uint32_t kUTF16ChunkUnits = 4096;
+// UTF-8 is decoded in pieces of at most this many bytes (see PieceByPieceText).
+constexpr std::size_t kUTF8PieceBytes = 16384;
 constexpr VOSCHAR16 kByteOrderMark = 0xFEFF;
 
 bool IsHighSurrogate(VOSCHAR16 unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -78,49 +80,116 @@ VOSPtr<VOSIO> MakeFileStream() {
   return stream;
 }
 
-// Wide text grown chunk by chunk without zero-filling, so a large file costs
-// one allocation when its size is known up front.
-class WideTextBuilder {
+// A runtime string built piece by piece: each piece is decoded into a small
+// buffer that stays in the cache and then appended, which is faster than
+// decoding a whole file into one large buffer and copying it once more.
+class PieceByPieceText {
  public:
-  explicit WideTextBuilder(std::size_t capacityHint) { Reserve(capacityHint); }
+  // maxPieceUnits: the most input units (bytes or 16-bit units) of a piece.
+  // No unit decodes to more than one character (a malformed sequence gives
+  // one U+FFFD), so that many characters plus a terminator always suffice
+  // and no counting pass is needed.
+  explicit PieceByPieceText(std::size_t maxPieceUnits) : decoded_(new VOSCHAR[maxPieceUnits + 1]) {}
 
-  // Appends the decoded form of zero-terminated UTF-16 units.
-  void AppendUTF16(const VOSCHAR16* units) {
-    const auto count = static_cast<std::size_t>(g_oSystem->ConvertFromUTF16(nullptr, units, VOS_BYTE_ORDER_NATIVE));
-    if (count == 0) return;
-    Reserve(size_ + count + 1);
-    g_oSystem->ConvertFromUTF16(text_.get() + size_, units, VOS_BYTE_ORDER_NATIVE);
-    size_ += count;
+  void AppendUTF16(const VOSCHAR16* zeroTerminatedUnits) {
+    if (g_oSystem->ConvertFromUTF16(decoded_.get(), zeroTerminatedUnits, VOS_BYTE_ORDER_NATIVE) > 0)
+      Append();
+  }
+  void AppendUTF8(const VOSCHAR8* zeroTerminatedBytes) {
+    if (g_oSystem->ConvertFromUTF8(decoded_.get(), zeroTerminatedBytes) > 0) Append();
   }
 
-  VDKString Finish() const {
-    if (size_ == 0) return VDKString();
-    text_[size_] = 0;
-    return VDKString(text_.get());
-  }
+  // Hands the text over to result, replacing what it held (nothing is
+  // copied); result is left unmade, the empty text, when nothing was appended.
+  void MoveInto(VDKString& result) { *result.Assign() = text_.detach(); }
 
  private:
-  void Reserve(std::size_t needed) {
-    if (needed <= capacity_) return;
-    const std::size_t capacity = std::max(needed, capacity_ * 2);
-    std::unique_ptr<VOSCHAR[]> grown(new VOSCHAR[capacity]);
-    if (size_ > 0) std::memcpy(grown.get(), text_.get(), size_ * sizeof(VOSCHAR));
-    text_ = std::move(grown);
-    capacity_ = capacity;
+  void Append() {
+    if (!text_) g_oObjectFactory->CreateString(text_.put());
+    text_->Append(decoded_.get());
   }
 
-  std::unique_ptr<VOSCHAR[]> text_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  std::unique_ptr<VOSCHAR[]> decoded_;
+  VOSPtr<VOSString> text_;
 };
 
-// Every unit left in the stream decodes to at most one character.
-std::size_t RemainingUnits(VOSIO& stream) {
+bool IsUTF8ContinuationByte(VOSCHAR8 byte) { return (byte & 0xC0) == 0x80; }
+
+// Where to end a UTF-8 piece that should end near `target`: before the byte
+// that begins the sequence under the cut, so that no sequence, well-formed or
+// not, is split. A sequence is at most four bytes, so its first byte lies at
+// most three places back; when those are all continuation bytes, the byte at
+// `target` belongs to no sequence before it and the cut stays there.
+std::size_t UTF8PieceEnd(const VOSCHAR8* bytes, std::size_t start, std::size_t target,
+                         std::size_t end) {
+  if (target >= end) return end;
+  for (std::size_t back = 0; back <= 3 && target - back > start; ++back) {
+    if (!IsUTF8ContinuationByte(bytes[target - back])) return target - back;
+  }
+  return target;
+}
+
+// Decodes bytes[0, size) up to its first zero byte, piece by piece, with the
+// same result as decoding it in one piece.
+void DecodeUTF8(VOSCHAR8* bytes, std::size_t size, VDKString& result) {
+  const auto* zero = static_cast<const VOSCHAR8*>(std::memchr(bytes, 0, size));
+  const std::size_t end = zero ? static_cast<std::size_t>(zero - bytes) : size;
+  PieceByPieceText text(kUTF8PieceBytes);
+  for (std::size_t start = 0; start < end;) {
+    const std::size_t cut = UTF8PieceEnd(bytes, start, start + kUTF8PieceBytes, end);
+    const VOSCHAR8 held = bytes[cut];
+    bytes[cut] = 0;  // bytes[size] is the buffer's own terminator
+    text.AppendUTF8(bytes + start);
+    bytes[cut] = held;
+    start = cut;
+  }
+  text.MoveInto(result);
+}
+
+// The loaders write into the caller's handle, so that a large text is never
+// copied from one runtime string into another.
+
+// The whole stream, from position 0, decoded from UTF-8.
+void LoadUTF8Into(VOSIO& stream, VDKString& result) {
+  result.Assign();  // the empty text until something is decoded
+  stream.SetPosition(0);
   std::uint32_t size = 0;
-  std::uint32_t position = 0;
-  if (!stream.GetSize(&size)) return 0;
-  stream.GetPosition(&position);
-  return position < size ? (size - position) / 2 : 0;
+  if (!stream.GetSize(&size) || size == 0) return;
+  // Only the terminator needs clearing: anything short of a full read is dropped.
+  std::unique_ptr<VOSCHAR8[]> bytes(new VOSCHAR8[std::size_t{size} + 1]);
+  bytes[size] = 0;
+  std::uint32_t read = 0;
+  if (stream.Read(bytes.get(), 1, size, &read) && read == size) DecodeUTF8(bytes.get(), size, result);
+}
+
+// The rest of the stream decoded from UTF-16 in chunks of kUTF16ChunkUnits.
+void LoadUTF16Into(VOSIO& stream, std::uint32_t littleEndian, VDKString& result) {
+  result.Assign();
+  VOSPtr<VOSIO> units;
+  if (!g_oIOFactory->CreateEndianIO(&stream, littleEndian, units.put())) return;
+  // One unit in front for a high surrogate carried over from the last chunk,
+  // one behind for the terminator.
+  std::array<VOSCHAR16, 1 + kUTF16ChunkUnits + 1> buffer{};
+  PieceByPieceText text(buffer.size() - 1);
+  std::size_t carried = 0;
+  for (;;) {
+    std::uint32_t read = 0;
+    if (!units->Read(buffer.data() + carried, sizeof(VOSCHAR16), kUTF16ChunkUnits, &read) ||
+        read == 0)
+      break;
+    const std::size_t end = carried + read;
+    // A high surrogate at the end waits for its low half at the start of the next chunk.
+    carried = IsHighSurrogate(buffer[end - 1]) ? 1 : 0;
+    const VOSCHAR16 held = buffer[end - carried];
+    buffer[end - carried] = 0;
+    text.AppendUTF16(buffer.data());
+    if (carried) buffer[0] = held;
+  }
+  if (carried) {  // the file ends in an unpaired high surrogate
+    buffer[1] = 0;
+    text.AppendUTF16(buffer.data());
+  }
+  text.MoveInto(result);
 }
 
 }  // namespace
@@ -151,52 +220,25 @@ bool VDKLoadTextFile(const VOSCHAR* path, VDKString& text, unsigned char* isUTF8
   const bool littleEndian = head[0] == 0xFF && head[1] == 0xFE;
   const bool bigEndian = head[0] == 0xFE && head[1] == 0xFF;
   if (isUTF8) *isUTF8 = (littleEndian || bigEndian) ? 0 : 1;
-  const VDKString loaded = (littleEndian || bigEndian)
-                               ? VDKLoadUTF16TextFile(file.get(), littleEndian ? 1 : 0)
-                               : LoadUTF8TextFile(file.get());
-  text = loaded;
+  if (littleEndian || bigEndian) {
+    LoadUTF16Into(*file, littleEndian ? 1 : 0, text);
+  } else {
+    LoadUTF8Into(*file, text);
+  }
   file->Close();
   return true;
 }
 
 VDKString LoadUTF8TextFile(VOSIO* stream) {
-  stream->SetPosition(0);
-  std::uint32_t size = 0;
-  if (!stream->GetSize(&size) || size == 0) return VDKString();
-  // Only the terminator needs clearing: anything short of a full read is dropped.
-  std::unique_ptr<unsigned char[]> bytes(new unsigned char[std::size_t{size} + 1]);
-  bytes[size] = 0;
-  std::uint32_t read = 0;
-  if (!stream->Read(bytes.get(), 1, size, &read) || read != size) return VDKString();
-  return VDKString(bytes.get());
+  VDKString result;
+  LoadUTF8Into(*stream, result);
+  return result;
 }
 
 VDKString VDKLoadUTF16TextFile(VOSIO* stream, unsigned long littleEndian) {
-  VOSPtr<VOSIO> units;
-  g_oIOFactory->CreateEndianIO(stream, littleEndian ? 1 : 0, units.put());
-  WideTextBuilder text(RemainingUnits(*stream) + 1);
-  // One unit in front for a high surrogate carried over from the last chunk,
-  // one behind for the terminator.
-  std::array<VOSCHAR16, 1 + kUTF16ChunkUnits + 1> buffer{};
-  std::size_t carried = 0;
-  for (;;) {
-    std::uint32_t read = 0;
-    if (!units->Read(buffer.data() + carried, sizeof(VOSCHAR16), kUTF16ChunkUnits, &read) ||
-        read == 0)
-      break;
-    const std::size_t end = carried + read;
-    // A high surrogate at the end waits for its low half at the start of the next chunk.
-    carried = IsHighSurrogate(buffer[end - 1]) ? 1 : 0;
-    const VOSCHAR16 held = buffer[end - carried];
-    buffer[end - carried] = 0;
-    text.AppendUTF16(buffer.data());
-    if (carried) buffer[0] = held;
-  }
-  if (carried) {  // the file ends in an unpaired high surrogate
-    buffer[1] = 0;
-    text.AppendUTF16(buffer.data());
-  }
-  return text.Finish();
+  VDKString result;
+  LoadUTF16Into(*stream, littleEndian ? 1 : 0, result);
+  return result;
 }
 
 bool VDKCopyIO(VOSIO* source, VOSIO* destination, unsigned char* cancel,
