@@ -26,80 +26,84 @@ constexpr uint32_t Swap32(uint32_t v) {
   return (v << 24) | ((v << 8) & 0x00FF0000u) | ((v >> 8) & 0x0000FF00u) | (v >> 24);
 }
 
-// Appends units to a destination that may be null (counting pass).
-template <class Unit>
-class Output {
- public:
-  explicit Output(Unit* destination) : destination_(destination) {}
-  void Put(uint32_t unit) {
-    if (destination_) destination_[count_] = static_cast<Unit>(unit);
-    ++count_;
+// Runs `walk` (which feeds every output unit to the sink it is given) as
+// the counting pass when there is no destination, as the writing pass
+// otherwise. Two separate sinks keep the per-unit loop free of a test.
+template <class Unit, class Walk>
+long TwoPass(Unit* destination, Walk walk) {
+  long count = 0;
+  if (!destination) {
+    walk([&count](uint32_t) { ++count; });
+    return count;
   }
-  long Finish() {
-    if (destination_) destination_[count_] = 0;
-    return count_;
-  }
+  walk([&](uint32_t unit) { destination[count++] = static_cast<Unit>(unit); });
+  destination[count] = 0;
+  return count;
+}
 
- private:
-  Unit* destination_;
-  long count_ = 0;
-};
-
-void PutUTF8(Output<VOSCHAR8>& out, uint32_t c) {
+template <class Sink>
+void PutUTF8(Sink& put, uint32_t c) {
   if (c < 0x80) {
-    out.Put(c);
+    put(c);
   } else if (c < 0x800) {
-    out.Put(0xC0 | (c >> 6));
-    out.Put(0x80 | (c & 0x3F));
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    out.Put(0xE0 | (c >> 12));
-    out.Put(0x80 | ((c >> 6) & 0x3F));
-    out.Put(0x80 | (c & 0x3F));
+    put(0xE0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
   } else {
-    out.Put(0xF0 | (c >> 18));
-    out.Put(0x80 | ((c >> 12) & 0x3F));
-    out.Put(0x80 | ((c >> 6) & 0x3F));
-    out.Put(0x80 | (c & 0x3F));
+    put(0xF0 | (c >> 18));
+    put(0x80 | ((c >> 12) & 0x3F));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
   }
 }
 
-// The accepted range of the second byte after a lead byte (the later
-// continuation bytes are always 0x80..0xBF), and the sequence length. A
-// length of 0 marks a byte that cannot start a sequence.
-struct LeadByte {
-  uint8_t length;
-  uint8_t secondLow;
-  uint8_t secondHigh;
-};
-
-constexpr LeadByte ClassifyLead(uint8_t b) {
-  if (b < 0x80) return {1, 0, 0};
-  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-  if (b == 0xE0) return {3, 0xA0, 0xBF};  // no over-long forms
-  if (b == 0xED) return {3, 0x80, 0x9F};  // no surrogates
-  if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
-  if (b == 0xF0) return {4, 0x90, 0xBF};  // no over-long forms
-  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-  if (b == 0xF4) return {4, 0x80, 0x8F};  // nothing above U+10FFFF
-  return {0, 0, 0};
+// True when bytes[at] exists and lies in low..high. A zero terminator is
+// never in range, so a sequence cut short by it stops there.
+inline bool ContinuesWith(const VOSCHAR8* bytes, size_t size, size_t at, uint8_t low,
+                          uint8_t high) {
+  return at < size && bytes[at] >= low && bytes[at] <= high;
 }
 
-// Decodes one sequence starting at bytes[i] (i < size, bytes[i] != end
-// marker) and advances i past what it consumed: the whole sequence, or the
-// maximal ill-formed prefix of one, which yields U+FFFD.
-uint32_t DecodeOne(const VOSCHAR8* bytes, size_t size, size_t& i) {
-  const uint8_t lead = bytes[i++];
-  const LeadByte kind = ClassifyLead(lead);
-  if (kind.length == 1) return lead;
-  if (kind.length == 0) return kReplacementCharacter;
-  uint32_t c = lead & (0xFF >> (kind.length + 1));
-  for (uint8_t k = 1; k < kind.length; ++k) {
-    const uint8_t low = k == 1 ? kind.secondLow : 0x80;
-    const uint8_t high = k == 1 ? kind.secondHigh : 0xBF;
-    // A zero terminator is never in range, so a cut sequence stops there.
-    if (i >= size || bytes[i] < low || bytes[i] > high) return kReplacementCharacter;
-    c = (c << 6) | (bytes[i++] & 0x3F);
+// Decodes the multi-byte sequence starting at bytes[i] (a byte of 0x80 or
+// more) and advances i past what it consumed: the whole sequence, or the
+// maximal ill-formed prefix of one, which yields U+FFFD. The second byte's
+// range excludes over-long forms (after E0, F0), surrogates (after ED) and
+// values above U+10FFFF (after F4); later bytes are always 80..BF.
+inline uint32_t DecodeSequence(const VOSCHAR8* bytes, size_t size, size_t& i) {
+  const uint32_t lead = bytes[i];
+  size_t length = 0;
+  uint8_t secondLow = 0x80;
+  uint8_t secondHigh = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) secondLow = 0xA0;
+    if (lead == 0xED) secondHigh = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) secondLow = 0x90;
+    if (lead == 0xF4) secondHigh = 0x8F;
+  } else {
+    ++i;  // a continuation byte, C0, C1 or F5..FF: starts nothing
+    return kReplacementCharacter;
   }
+  if (!ContinuesWith(bytes, size, i + 1, secondLow, secondHigh)) {
+    i += 1;
+    return kReplacementCharacter;
+  }
+  uint32_t c = ((lead & (0x7F >> length)) << 6) | (bytes[i + 1] & 0x3F);
+  for (size_t k = 2; k < length; ++k) {
+    if (!ContinuesWith(bytes, size, i + k, 0x80, 0xBF)) {
+      i += k;
+      return kReplacementCharacter;
+    }
+    c = (c << 6) | (bytes[i + k] & 0x3F);
+  }
+  i += length;
   return c;
 }
 
@@ -109,8 +113,14 @@ template <class Sink>
 void DecodeUTF8Into(const VOSCHAR8* bytes, size_t size, bool stopAtZero, Sink&& put) {
   size_t i = 0;
   while (i < size) {
-    if (stopAtZero && bytes[i] == 0) break;
-    put(DecodeOne(bytes, size, i));
+    const uint8_t b = bytes[i];
+    if (b < 0x80) {  // the common case, without the sequence machinery
+      if (b == 0 && stopAtZero) break;
+      put(b);
+      ++i;
+      continue;
+    }
+    put(DecodeSequence(bytes, size, i));
   }
 }
 
@@ -124,39 +134,39 @@ bool ModeSwapsUnits(uint32_t mode) {
 }
 
 long EncodeUTF8(VOSCHAR8* destination, const VOSCHAR* text) {
-  Output<VOSCHAR8> out(destination);
-  for (const VOSCHAR* p = text; p && *p; ++p) PutUTF8(out, ScalarOf(*p));
-  return out.Finish();
+  return TwoPass(destination, [text](auto put) {
+    for (const VOSCHAR* p = text; p && *p; ++p) PutUTF8(put, ScalarOf(*p));
+  });
 }
 
 long EncodeUTF16(VOSCHAR16* destination, const VOSCHAR* text, bool swapUnits) {
-  Output<VOSCHAR16> out(destination);
-  auto put = [&](uint32_t unit) { out.Put(swapUnits ? Swap16(static_cast<uint16_t>(unit)) : unit); };
-  for (const VOSCHAR* p = text; p && *p; ++p) {
-    const uint32_t c = ScalarOf(*p);
-    if (c < 0x10000) {
-      put(c);
-    } else {
-      put(kSurrogateFirst + ((c - 0x10000) >> 10));
-      put(kLowSurrogateFirst + ((c - 0x10000) & 0x3FF));
+  return TwoPass(destination, [text, swapUnits](auto put) {
+    auto unit = [&](uint32_t u) { put(swapUnits ? Swap16(static_cast<uint16_t>(u)) : u); };
+    for (const VOSCHAR* p = text; p && *p; ++p) {
+      const uint32_t c = ScalarOf(*p);
+      if (c < 0x10000) {
+        unit(c);
+      } else {
+        unit(kSurrogateFirst + ((c - 0x10000) >> 10));
+        unit(kLowSurrogateFirst + ((c - 0x10000) & 0x3FF));
+      }
     }
-  }
-  return out.Finish();
+  });
 }
 
 long EncodeUTF32(VOSCHAR32* destination, const VOSCHAR* text, bool swapUnits) {
-  Output<VOSCHAR32> out(destination);
-  for (const VOSCHAR* p = text; p && *p; ++p) {
-    const uint32_t c = ScalarOf(*p);
-    out.Put(swapUnits ? Swap32(c) : c);
-  }
-  return out.Finish();
+  return TwoPass(destination, [text, swapUnits](auto put) {
+    for (const VOSCHAR* p = text; p && *p; ++p) {
+      const uint32_t c = ScalarOf(*p);
+      put(swapUnits ? Swap32(c) : c);
+    }
+  });
 }
 
 long DecodeUTF8(VOSCHAR* destination, const VOSCHAR8* bytes) {
-  Output<VOSCHAR> out(destination);
-  if (bytes) DecodeUTF8Into(bytes, SIZE_MAX, true, [&](uint32_t c) { out.Put(c); });
-  return out.Finish();
+  return TwoPass(destination, [bytes](auto put) {
+    if (bytes) DecodeUTF8Into(bytes, SIZE_MAX, true, put);
+  });
 }
 
 std::wstring DecodeUTF8(std::string_view bytes) {
@@ -168,29 +178,29 @@ std::wstring DecodeUTF8(std::string_view bytes) {
 }
 
 long DecodeUTF16(VOSCHAR* destination, const VOSCHAR16* units, bool swapUnits) {
-  Output<VOSCHAR> out(destination);
-  if (!units) return out.Finish();
-  auto unitAt = [&](size_t i) -> uint32_t { return swapUnits ? Swap16(units[i]) : units[i]; };
-  for (size_t i = 0; unitAt(i) != 0; ++i) {
-    const uint32_t c = unitAt(i);
-    if (IsHighSurrogate(c) && IsLowSurrogate(unitAt(i + 1))) {
+  return TwoPass(destination, [units, swapUnits](auto put) {
+    if (!units) return;
+    auto unitAt = [&](size_t i) -> uint32_t { return swapUnits ? Swap16(units[i]) : units[i]; };
+    for (size_t i = 0; unitAt(i) != 0; ++i) {
+      const uint32_t c = unitAt(i);
       // unitAt(i + 1) is safe: unit i is not the terminator.
-      out.Put(0x10000 + ((c - kSurrogateFirst) << 10) + (unitAt(i + 1) - kLowSurrogateFirst));
-      ++i;
-    } else {
-      out.Put(IsSurrogate(c) ? kReplacementCharacter : c);
+      if (IsHighSurrogate(c) && IsLowSurrogate(unitAt(i + 1))) {
+        put(0x10000 + ((c - kSurrogateFirst) << 10) + (unitAt(i + 1) - kLowSurrogateFirst));
+        ++i;
+      } else {
+        put(IsSurrogate(c) ? kReplacementCharacter : c);
+      }
     }
-  }
-  return out.Finish();
+  });
 }
 
 long DecodeUTF32(VOSCHAR* destination, const VOSCHAR32* units, bool swapUnits) {
-  Output<VOSCHAR> out(destination);
-  for (const VOSCHAR32* p = units; p && *p; ++p) {
-    const uint32_t c = swapUnits ? Swap32(*p) : *p;
-    out.Put((c > kMaxCodePoint || IsSurrogate(c)) ? kReplacementCharacter : c);
-  }
-  return out.Finish();
+  return TwoPass(destination, [units, swapUnits](auto put) {
+    for (const VOSCHAR32* p = units; p && *p; ++p) {
+      const uint32_t c = swapUnits ? Swap32(*p) : *p;
+      put((c > kMaxCodePoint || IsSurrogate(c)) ? kReplacementCharacter : c);
+    }
+  });
 }
 
 std::string ToUTF8(const VOSCHAR* text) {
