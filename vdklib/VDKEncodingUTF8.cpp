@@ -208,15 +208,49 @@ VDK_AVX2_INLINE unsigned char* EncodeNarrowUnits8(unsigned char* out, __m128i u)
   return StorePacked(out, bytes, kPairPack[twoByte]);
 }
 
-// Encodes 8 BMP units (surrogates included, each as 3 bytes).
-VDK_AVX2_INLINE unsigned char* EncodeBmpUnits8(unsigned char* out, __m128i u) {
-  const __m128i ascii = AtMost16(u, 0x7F), narrow = AtMost16(u, 0x7FF);
-  const __m128i leading = LeadingBytes(u, ascii, narrow);
+// Stores 8 units whose first two bytes are `leading` (16-bit lanes); units
+// that are not `ascii` or `short` (two bytes) are 3 bytes, the last being
+// 0x80 | (u & 0x3F).
+VDK_AVX2_INLINE unsigned char* StoreUnits8(unsigned char* out, __m128i u, __m128i leading, __m128i ascii,
+                                           __m128i twoBytesAtMost) {
   const __m128i last = _mm_or_si128(_mm_and_si128(u, Splat16(0x3F)), Splat16(0x80));
-  const unsigned masks = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, narrow)));
+  const unsigned masks = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, twoBytesAtMost)));
   const unsigned over1 = masks & 0xFF, over2 = (masks >> 8) & 0xFF;
   out = StorePacked(out, _mm_unpacklo_epi16(leading, last), kQuadPack[kSpread[over1 & 15] + kSpread[over2 & 15]]);
   return StorePacked(out, _mm_unpackhi_epi16(leading, last), kQuadPack[kSpread[over1 >> 4] + kSpread[over2 >> 4]]);
+}
+
+// Encodes 8 BMP units (surrogates included, each as 3 bytes).
+VDK_AVX2_INLINE unsigned char* EncodeBmpUnits8(unsigned char* out, __m128i u) {
+  const __m128i ascii = AtMost16(u, 0x7F), narrow = AtMost16(u, 0x7FF);
+  return StoreUnits8(out, u, LeadingBytes(u, ascii, narrow), ascii, narrow);
+}
+
+// Encodes 8 UTF-16 units given with the unit before each (`previous`) and
+// after each (`next`). Each half of a pair gives two bytes of the 4-byte
+// sequence of cp = 0x10000 + ((high & 0x3FF) << 10) + (low & 0x3FF): the high
+// half F0 | cp >> 18 and 80 | (cp >> 12 & 3F), the low half
+// 80 | (cp >> 6 & 3F) and 80 | (cp & 3F), where cp >> 10 is
+// (high & 0x3FF) + 0x40 and bits 4-5 of the third byte are the high half's
+// bits 0-1. Unpaired surrogates are 3 bytes.
+VDK_AVX2_INLINE unsigned char* EncodeUnitsWithSurrogates8(unsigned char* out, __m128i u, __m128i previous,
+                                                          __m128i next) {
+  const __m128i ascii = AtMost16(u, 0x7F), narrow = AtMost16(u, 0x7FF);
+  __m128i leading = LeadingBytes(u, ascii, narrow);
+  const __m128i top = Splat16(0xFC00), highTag = Splat16(0xD800), lowTag = Splat16(0xDC00);
+  const __m128i pairHigh = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(u, top), highTag),
+                                         _mm_cmpeq_epi16(_mm_and_si128(next, top), lowTag));
+  const __m128i pairLow = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(u, top), lowTag),
+                                        _mm_cmpeq_epi16(_mm_and_si128(previous, top), highTag));
+  const __m128i plane = _mm_add_epi16(_mm_and_si128(u, Splat16(0x3FF)), Splat16(0x40));  // cp >> 10
+  const __m128i highBytes = _mm_or_si128(_mm_or_si128(Splat16(0x80F0), _mm_srli_epi16(plane, 8)),
+                                         _mm_and_si128(_mm_slli_epi16(plane, 6), Splat16(0x3F00)));
+  const __m128i lowBytes = _mm_or_si128(
+      _mm_or_si128(Splat16(0x8080), _mm_slli_epi16(_mm_and_si128(previous, Splat16(3)), 4)),
+      _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 6), Splat16(0xF)), _mm_and_si128(_mm_slli_epi16(u, 8), Splat16(0x3F00))));
+  leading = _mm_blendv_epi8(_mm_blendv_epi8(leading, highBytes, pairHigh), lowBytes, pairLow);
+  const __m128i inPair = _mm_or_si128(pairHigh, pairLow);
+  return StoreUnits8(out, u, leading, ascii, _mm_or_si128(narrow, inPair));
 }
 
 // UTF-8 sequences of code points, one per 32-bit lane from the lowest byte
@@ -255,51 +289,6 @@ VDK_AVX2_INLINE unsigned char* EncodeCodePoints4(unsigned char* out, __m128i c) 
   sequences = _mm_blendv_epi8(sequences, FourByteForm(c), over3);
   const unsigned key = kSpread[LaneMask(over1)] + kSpread[LaneMask(over2)] + kSpread[LaneMask(over3)];
   return StorePacked(out, sequences, kQuadPack[key]);
-}
-
-// Encodes 8 UTF-16 units at source[0..7] that hold at least one surrogate
-// (source[8] is read too). A pair whose high half is at lane 0-6 is written
-// as its first two bytes from the high lane and its last two from the low
-// lane; a pair starting at lane 7 is written whole from lane 7 and its low
-// half source[8] is consumed. Returns the number of units consumed, 8 or 9.
-VDK_AVX2_INLINE size_t EncodeUnitsWithSurrogates8(unsigned char*& out, const Unit16* source, __m128i units) {
-  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 1));
-  const __m128i previous = _mm_slli_si128(units, 2);  // lane 0 gets 0: never a pair's high half
-  const __m128i top = Splat16(0xFC00), highTag = Splat16(0xD800), lowTag = Splat16(0xDC00);
-  const __m128i pairHigh = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(units, top), highTag),
-                                         _mm_cmpeq_epi16(_mm_and_si128(next, top), lowTag));
-  const __m128i pairLow = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(previous, top), highTag),
-                                        _mm_cmpeq_epi16(_mm_and_si128(units, top), lowTag));
-  const unsigned highMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(pairHigh, pairHigh))) & 0xFF;
-  const unsigned lowMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(pairLow, pairLow))) & 0xFF;
-  if ((highMask | lowMask) == 0) {  // unpaired surrogates only: 3 bytes each
-    out = EncodeBmpUnits8(out, units);
-    return 8;
-  }
-  const __m128i zero = _mm_setzero_si128(), bias = Splat32(0x35FDC00);
-  for (int half = 0; half < 2; ++half) {
-    const bool low = half == 0;
-    const __m128i u = low ? _mm_unpacklo_epi16(units, zero) : _mm_unpackhi_epi16(units, zero);
-    const __m128i n = low ? _mm_unpacklo_epi16(next, zero) : _mm_unpackhi_epi16(next, zero);
-    const __m128i p = low ? _mm_unpacklo_epi16(previous, zero) : _mm_unpackhi_epi16(previous, zero);
-    const __m128i isHigh = low ? _mm_unpacklo_epi16(pairHigh, pairHigh) : _mm_unpackhi_epi16(pairHigh, pairHigh);
-    const __m128i isLow = low ? _mm_unpacklo_epi16(pairLow, pairLow) : _mm_unpackhi_epi16(pairLow, pairLow);
-    // (high << 10) + low - 0x35FDC00 combines a pair: see CombineSurrogates.
-    const __m128i fromHigh = _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(u, 10), n), bias);
-    const __m128i fromLow = _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(p, 10), u), bias);
-    const __m128i over1 = _mm_cmpgt_epi32(u, Splat32(0x7F));
-    const __m128i over2 = _mm_cmpgt_epi32(u, Splat32(0x7FF));
-    __m128i sequences = _mm_blendv_epi8(u, TwoByteForm(u), over1);
-    sequences = _mm_blendv_epi8(sequences, ThreeByteForm(u), over2);
-    sequences = _mm_blendv_epi8(sequences, FourByteForm(fromHigh), isHigh);
-    sequences = _mm_blendv_epi8(sequences, _mm_srli_epi32(FourByteForm(fromLow), 16), isLow);
-    // Pair lanes count as 2 bytes (over1 + over2 - 1); a pair at lane 7 as 4.
-    const unsigned inPair = ((highMask | lowMask) >> (low ? 0 : 4)) & 15;
-    unsigned key = kSpread[LaneMask(over1)] + kSpread[LaneMask(over2)] - kSpread[inPair];
-    if (!low && (highMask & 0x80)) key += 2u << 6;
-    out = StorePacked(out, sequences, kQuadPack[key]);
-  }
-  return (highMask & 0x80) ? 9 : 8;
 }
 
 VDK_AVX2_INLINE __m256i Splat256(uint32_t value) { return _mm256_set1_epi32(static_cast<int>(value)); }
@@ -347,24 +336,84 @@ VDK_AVX2_INLINE Superblock LoadSuperblock(uintptr_t address) {
 VDK_AVX2_INLINE bool HasZero16(__m256i v) { return ByteMask(_mm256_cmpeq_epi16(v, _mm256_setzero_si256())) != 0; }
 VDK_AVX2_INLINE bool HasZero32(__m256i v) { return ByteMask(_mm256_cmpeq_epi32(v, _mm256_setzero_si256())) != 0; }
 
-// UTF-16: counts are kept in byte lanes (two per unit), so sums are twice
-// the true counts.
+// Pairs of a high and a low surrogate among the kept byte lanes of a block of
+// UTF-16 units (two lanes per unit), counting a pair whose high half ended
+// the previous block; `highCarry` passes the same on to the next block.
+VDK_AVX2_INLINE unsigned SurrogatePairs(__m256i v, uint32_t lanes, uint32_t& highCarry) {
+  const __m256i tag = _mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xFC00)));
+  const uint32_t high = ByteMask(_mm256_cmpeq_epi16(tag, _mm256_set1_epi16(static_cast<short>(0xD800)))) & lanes;
+  const uint32_t low = ByteMask(_mm256_cmpeq_epi16(tag, _mm256_set1_epi16(static_cast<short>(0xDC00)))) & lanes;
+  const unsigned pairLanes = static_cast<unsigned>(_mm_popcnt_u32(((high << 2) | highCarry) & low));
+  highCarry = high >> 30;
+  return pairLanes / 2;
+}
+
+// Every unit counts 3 bytes, less one for each of "at most 0x7F" and "at
+// most 0x7FF"; a pair (6 as two units) counts 4. The 16-bit counters gain at
+// most 8 per step, so they are emptied every 2048 steps.
+struct Utf16Tally {
+  uint64_t units = 0;
+  int64_t adjustment = 0;  // the sum of the -1 per unit and class
+  uint64_t pairs = 0;
+  __m256i counters;
+  unsigned steps = 0;
+};
+
+VDK_AVX2_INLINE __m256i NarrowClasses(__m256i v, __m256i& upperBits) {
+  const __m256i zero = _mm256_setzero_si256();
+  upperBits = _mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xF800)));
+  const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
+  return _mm256_add_epi16(ascii, _mm256_cmpeq_epi16(upperBits, zero));
+}
+
+VDK_AVX2_INLINE void EmptyCounters(Utf16Tally& tally) {
+  const __m256i sums = _mm256_madd_epi16(tally.counters, _mm256_set1_epi16(1));
+  const __m128i half = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  const __m128i quarter = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0x4E));
+  tally.adjustment += _mm_cvtsi128_si32(_mm_add_epi32(quarter, _mm_shuffle_epi32(quarter, 0xB1)));
+  tally.counters = _mm256_setzero_si256();
+  tally.steps = 0;
+}
+
+// Counts whole 128-byte superblocks from `address` until one holds a
+// terminator; returns the address of that one.
+VDK_AVX2_SCAN uintptr_t CountUtf16Superblocks(uintptr_t address, Utf16Tally& tally, uint32_t& highCarry) {
+  const __m256i surrogateTag = _mm256_set1_epi16(static_cast<short>(0xD800));
+  tally.counters = _mm256_setzero_si256();
+  for (;; address += 128) {
+    const __m256i v[4] = {Load32(address), Load32(address + 32), Load32(address + 64), Load32(address + 96)};
+    const __m256i minimum = _mm256_min_epu16(_mm256_min_epu16(v[0], v[1]), _mm256_min_epu16(v[2], v[3]));
+    if (HasZero16(minimum)) break;
+    __m256i upper[4];
+    const __m256i classes = _mm256_add_epi16(_mm256_add_epi16(NarrowClasses(v[0], upper[0]), NarrowClasses(v[1], upper[1])),
+                                             _mm256_add_epi16(NarrowClasses(v[2], upper[2]), NarrowClasses(v[3], upper[3])));
+    tally.counters = _mm256_add_epi16(tally.counters, classes);
+    const __m256i surrogates =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(upper[0], surrogateTag), _mm256_cmpeq_epi16(upper[1], surrogateTag)),
+                        _mm256_or_si256(_mm256_cmpeq_epi16(upper[2], surrogateTag), _mm256_cmpeq_epi16(upper[3], surrogateTag)));
+    if (_mm256_testz_si256(surrogates, surrogates)) {
+      highCarry = 0;
+    } else {
+      for (const __m256i& block : v) tally.pairs += SurrogatePairs(block, ~0u, highCarry);
+    }
+    tally.units += 64;
+    if (++tally.steps == 2048) EmptyCounters(tally);
+  }
+  EmptyCounters(tally);
+  return address;
+}
+
+// Blocks outside the superblocks are counted in byte lanes (two per unit),
+// so those sums are twice the true counts.
 VDK_AVX2_SCAN SourceScan CountUtf16Avx2(const Unit16* source) {
   const FirstBlock first = FirstBlockOf(source);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i top = _mm256_set1_epi16(static_cast<short>(0xFC00));
+  Utf16Tally tally;
   uint64_t twiceBytes = 0;
   uint32_t highCarry = 0;  // byte lanes of a high surrogate ending the last block
   uintptr_t address = first.address;
   for (uint32_t lanes = first.byteLanes;; address += 32, lanes = ~0u) {
-    if (lanes == ~0u && address % 128 == 0) {  // fast path: 64 ASCII units, no terminator
-      for (Superblock block; block = LoadSuperblock(address),
-           _mm256_testz_si256(block.any, _mm256_set1_epi16(static_cast<short>(0xFF80))) && !HasZero16(block.minimum16);
-           address += 128) {
-        twiceBytes += 128;
-        highCarry = 0;
-      }
-    }
+    if (lanes == ~0u && address % 128 == 0) address = CountUtf16Superblocks(address, tally, highCarry);
     const __m256i v = Load32(address);
     const uint32_t terminator = ByteMask(_mm256_cmpeq_epi16(v, zero)) & lanes;
     lanes = LanesBefore(lanes, terminator);
@@ -373,19 +422,16 @@ VDK_AVX2_SCAN SourceScan CountUtf16Avx2(const Unit16* source) {
     twiceBytes += static_cast<unsigned>(_mm_popcnt_u32(lanes) + _mm_popcnt_u32(lanes & ~ascii) +
                                         _mm_popcnt_u32(lanes & ~narrow));
     if (lanes & ~narrow) {
-      const __m256i tag = _mm256_and_si256(v, top);
-      const uint32_t high = ByteMask(_mm256_cmpeq_epi16(tag, _mm256_set1_epi16(static_cast<short>(0xD800)))) & lanes;
-      const uint32_t low = ByteMask(_mm256_cmpeq_epi16(tag, _mm256_set1_epi16(static_cast<short>(0xDC00)))) & lanes;
-      // A pair is 6 bytes as two units, 4 as one character.
-      twiceBytes -= 2u * static_cast<unsigned>(_mm_popcnt_u32(((high << 2) | highCarry) & low));
-      highCarry = high >> 30;
+      twiceBytes -= 4u * SurrogatePairs(v, lanes, highCarry);  // a pair is 6 bytes as two units, 4 as one
     } else {
       highCarry = 0;
     }
     if (terminator) {
       const size_t units = (address + _tzcnt_u32(terminator) - reinterpret_cast<uintptr_t>(source)) / 2;
       if (units > 0 && IsHighSurrogate(source[units - 1])) return kFailedScan;
-      return {units, static_cast<size_t>(twiceBytes / 2), true};
+      const int64_t superblockBytes = static_cast<int64_t>(3 * tally.units) + tally.adjustment -
+                                      static_cast<int64_t>(2 * tally.pairs);
+      return {units, static_cast<size_t>(twiceBytes / 2 + static_cast<uint64_t>(superblockBytes)), true};
     }
   }
 }
@@ -469,15 +515,24 @@ VDK_AVX2_SCAN SourceScan MeasureUtf32Avx2(const Unit32* source) {
 // Room the vector writers leave at the end for the scalar loop (see top).
 constexpr size_t kTailUnits = 16;
 
-// Encodes 8 UTF-16 units at source[0..7]; returns the units consumed.
-VDK_AVX2_INLINE size_t EncodeUtf16Units8(unsigned char*& out, const Unit16* source) {
-  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+// Encodes the 8 UTF-16 units at source[i..i+7]; reads source[i - 1] (when
+// i > 0) and source[i + 8] too. A pair may be split between two steps.
+VDK_AVX2_INLINE unsigned char* EncodeUtf16Units8(unsigned char* out, const Unit16* source, size_t i) {
+  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
   const __m128i surrogates = _mm_cmpeq_epi16(_mm_and_si128(units, Splat16(0xF800)), Splat16(0xD800));
-  if (_mm_testz_si128(surrogates, surrogates)) {
-    out = EncodeBmpUnits8(out, units);
-    return 8;
-  }
-  return EncodeUnitsWithSurrogates8(out, source, units);
+  if (_mm_testz_si128(surrogates, surrogates)) return EncodeBmpUnits8(out, units);
+  const __m128i previous = i > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i - 1))
+                                 : _mm_slli_si128(units, 2);  // nothing before the text
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 1));
+  return EncodeUnitsWithSurrogates8(out, units, previous, next);
+}
+
+// The last two bytes of the pair whose low half is at source[i].
+inline unsigned char* PutPairEnd(unsigned char* out, const Unit16* source, size_t i) {
+  const uint32_t c = CombineSurrogates(source[i - 1], source[i]);
+  out[0] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+  out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+  return out + 2;
 }
 
 VDK_AVX2 unsigned char* WriteUtf16Avx2(unsigned char* out, const Unit16* source, size_t units) {
@@ -488,11 +543,16 @@ VDK_AVX2 unsigned char* WriteUtf16Avx2(unsigned char* out, const Unit16* source,
     if (_mm_testz_si128(_mm_or_si128(a, b), Splat16(0xFF80))) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
       out += 16;
-      i += 16;
-      continue;
+    } else {
+      out = EncodeUtf16Units8(out, source, i);
+      out = EncodeUtf16Units8(out, source, i + 8);
     }
-    i += EncodeUtf16Units8(out, source + i);
-    i += EncodeUtf16Units8(out, source + i);
+    i += 16;
+  }
+  // The vector steps wrote only the first half of a pair they split here.
+  if (i > 0 && i < units && IsHighSurrogate(source[i - 1]) && IsLowSurrogate(source[i])) {
+    out = PutPairEnd(out, source, i);
+    ++i;
   }
   return WriteUtf16Scalar(out, source, i, units);
 }

@@ -317,6 +317,18 @@ TEST_P(EncoderPaths, Utf32AgreesWithReferenceOnRandomText) {
   }
 }
 
+TEST_P(EncoderPaths, LongTextsAgreeWithReference) {
+  // Long enough for the scans' counters to be emptied along the way.
+  std::mt19937 rng(64);
+  const std::vector<Kind> kinds{Kind::kAscii, Kind::kTwoByte, Kind::kThreeByte, Kind::kPair, Kind::kLoneLow};
+  const Text32 text = RandomCodePoints(rng, 400000, kinds);
+  ExpectOutcome(Encode32(text), Reference32(text), "UTF-32");
+  const Text16 text16 = ToUtf16Units(text);
+  ExpectOutcome(Encode16(text16), Reference16(text16), "UTF-16");
+  const Text16 ascii(400000, 'a');
+  ExpectOutcome(Encode16(ascii), Reference16(ascii), "UTF-16 ASCII");
+}
+
 // The scans read ahead in aligned blocks; a text that ends, or starts, at a
 // page boundary next to an unreadable page must not fault.
 class GuardedPages {
