@@ -26,7 +26,8 @@ constexpr size_t kFileBytes = 100u << 20;
 
 // A line of mixed text: ASCII, Latin accents, CJK and an emoji.
 const char kLine[] =
-    "Gr\xC3\xBC\xC3\x9F" "e aus Z\xC3\xBCrich, plain ASCII words and numbers 12345; "
+    "Gr\xC3\xBC\xC3\x9F"
+    "e aus Z\xC3\xBCrich, plain ASCII words and numbers 12345; "
     "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\xAE\xE5\xA4\xA9\xE6\xB0\x97 \xF0\x9F\x98\x80 end.\n";
 
 struct Fixture {
@@ -61,7 +62,8 @@ void WriteRepeated(const std::filesystem::path& path, const std::vector<char>& p
 }
 
 void MakeFiles() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vdk-textfile-bench-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "vdk-textfile-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
   g_files.folder = pattern;
   g_files.utf8 = g_files.folder / "utf8.txt";
@@ -69,8 +71,10 @@ void MakeFiles() {
   const std::vector<char> line(kLine, kLine + sizeof kLine - 1);
   WriteRepeated(g_files.utf8, {}, line);
   std::unique_ptr<char[]> utf16;
-  const size_t utf16Bytes = ConvertAll(line.data(), line.size(), "UTF-8", "UTF-16LE", utf16, line.size() * 2);
-  WriteRepeated(g_files.utf16, {'\xFF', '\xFE'}, std::vector<char>(utf16.get(), utf16.get() + utf16Bytes));
+  const size_t utf16Bytes =
+      ConvertAll(line.data(), line.size(), "UTF-8", "UTF-16LE", utf16, line.size() * 2);
+  WriteRepeated(g_files.utf16, {'\xFF', '\xFE'},
+                std::vector<char>(utf16.get(), utf16.get() + utf16Bytes));
 }
 
 // The whole file in a buffer that is not cleared first, as a loader would read it.
@@ -91,7 +95,8 @@ void LoadWithKit(benchmark::State& state, const std::filesystem::path& path) {
     if (!VDKLoadTextFile(widePath.c_str(), text, &isUTF8)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(text.GetCharArray());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(path)));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * std::filesystem::file_size(path)));
 }
 
 void LoadWithIconv(benchmark::State& state, const std::filesystem::path& path, const char* from) {
@@ -103,7 +108,8 @@ void LoadWithIconv(benchmark::State& state, const std::filesystem::path& path, c
     benchmark::DoNotOptimize(ConvertAll(bytes.get(), size, from, "UTF-32LE", wide, size * 4 + 4));
     benchmark::DoNotOptimize(wide.get());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(path)));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * std::filesystem::file_size(path)));
 }
 
 void BM_UTF16LE_Kit(benchmark::State& state) { LoadWithKit(state, g_files.utf16); }
@@ -112,17 +118,21 @@ void BM_UTF8_Kit(benchmark::State& state) { LoadWithKit(state, g_files.utf8); }
 void BM_UTF8_Iconv(benchmark::State& state) { LoadWithIconv(state, g_files.utf8, "UTF-8"); }
 
 // Medians of five runs, as one iteration takes about a second.
-BENCHMARK(BM_UTF16LE_Kit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_UTF16LE_Iconv)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_UTF8_Kit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_UTF8_Iconv)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void FiveRuns(benchmark::internal::Benchmark* run) {
+  run->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+BENCHMARK(BM_UTF16LE_Kit)->Apply(FiveRuns);
+BENCHMARK(BM_UTF16LE_Iconv)->Apply(FiveRuns);
+BENCHMARK(BM_UTF8_Kit)->Apply(FiveRuns);
+BENCHMARK(BM_UTF8_Iconv)->Apply(FiveRuns);
 
 // Keeps each benchmark's median time for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.aggregate_name == "median") times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.aggregate_name == "median")
+        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }

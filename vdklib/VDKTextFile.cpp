@@ -68,7 +68,8 @@ bool WriteUTF8(VOSIO& file, const VOSCHAR* text) {
 bool WriteUTF16(VOSIO& file, const VOSCHAR* text) {
   std::uint32_t done = 0;
   if (!file.Write(&kByteOrderMark, sizeof kByteOrderMark, 1, &done) || done != 1) return false;
-  const auto units = static_cast<std::size_t>(g_oSystem->ConvertToUTF16(nullptr, text, VOS_BYTE_ORDER_NATIVE));
+  const auto units =
+      static_cast<std::size_t>(g_oSystem->ConvertToUTF16(nullptr, text, VOS_BYTE_ORDER_NATIVE));
   std::vector<VOSCHAR16> utf16(units + 1);
   g_oSystem->ConvertToUTF16(utf16.data(), text, VOS_BYTE_ORDER_NATIVE);
   return WriteAll(file, utf16.data(), sizeof(VOSCHAR16), units);
@@ -159,7 +160,8 @@ void LoadUTF8Into(VOSIO& stream, VDKString& result) {
   std::unique_ptr<VOSCHAR8[]> bytes(new VOSCHAR8[std::size_t{size} + 1]);
   bytes[size] = 0;
   std::uint32_t read = 0;
-  if (stream.Read(bytes.get(), 1, size, &read) && read == size) DecodeUTF8(bytes.get(), size, result);
+  if (stream.Read(bytes.get(), 1, size, &read) && read == size)
+    DecodeUTF8(bytes.get(), size, result);
 }
 
 // The rest of the stream decoded from UTF-16 in chunks of kUTF16ChunkUnits.

@@ -47,6 +47,8 @@ bool VDKSaveTextFile(const VOSCHAR* path, const VOSCHAR* text, unsigned char utf
 // two bytes. isUTF8 (may be null) receives 1 for UTF-8 and 0 for UTF-16.
 // False, with text unchanged, when the file cannot be opened or is empty. A
 // UTF-8 file that cannot be read in full loads as the empty text (true).
+// The loaded runtime string takes the place of the one text held, so a large
+// file is never copied from one string into another.
 bool VDKLoadTextFile(const VOSCHAR* path, VDKString& text, unsigned char* isUTF8);
 
 // The whole stream, from position 0, decoded from UTF-8 in one read; empty
@@ -55,10 +57,11 @@ bool VDKLoadTextFile(const VOSCHAR* path, VDKString& text, unsigned char* isUTF8
 VDKString LoadUTF8TextFile(VOSIO* stream);
 
 // The rest of the stream from its current position, decoded from UTF-16 in
-// chunks of 4096 units (littleEndian: 1 little-endian, 0 big-endian). A
-// surrogate pair that straddles two chunks still decodes to its one
-// character. Each chunk is decoded up to its first zero unit. stream must not
-// be null.
+// chunks of 4096 units (littleEndian: non-zero little-endian, 0 big-endian).
+// A surrogate pair that straddles two chunks still decodes to its one
+// character; an unpaired surrogate becomes U+FFFD. Each chunk is decoded up
+// to its first zero unit: a zero unit drops the rest of its chunk, not the
+// rest of the file. stream must not be null.
 VDKString VDKLoadUTF16TextFile(VOSIO* stream, unsigned long littleEndian);
 
 // Copies source, from its position to its end, to destination in chunks of

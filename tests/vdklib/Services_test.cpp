@@ -150,6 +150,46 @@ TEST_F(ServicesTest, CurrentThreadIsTheCallingThread) {
   EXPECT_NE(other, here->GetIdentifier());
 }
 
+class ResourceStringTest : public KitEnvironmentTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.ok());
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<resource>\n"
+        "  <table name=\"STRINGTABLE\">\n"
+        "    <entry key=\"GREETING\">Hello, world</entry>\n"
+        "    <entry key=\"ACCENT\">caf\xC3\xA9</entry>\n"
+        "  </table>\n"
+        "</resource>\n";
+    WriteBytes(folder_ / "resource.xml", Bytes(xml.begin(), xml.end()));
+    resourceFolder_ = WidePath(folder_ / "");
+    KitEnvironmentTest::SetUp();
+  }
+  TempFolder folder_;
+};
+
+TEST_F(ResourceStringTest, KeysGiveTheirTextsExactly) {
+  struct Row {
+    const wchar_t* key;
+    const wchar_t* expected;  // null: no such entry
+  };
+  const Row rows[] = {
+      {L"GREETING", L"Hello, world"}, {L"ACCENT", L"caf\u00E9"},
+      {L"greeting", nullptr},  // keys are compared exactly
+      {L"MISSING", nullptr},          {L"", nullptr},
+  };
+  for (const Row& row : rows) {
+    const VOSCHAR* text = VDKGetResString(row.key);
+    if (row.expected) {
+      ASSERT_NE(text, nullptr) << row.key;
+      EXPECT_EQ(std::wstring(text), row.expected);
+    } else {
+      EXPECT_EQ(text, nullptr) << row.key;
+    }
+  }
+}
+
 TEST(EventSource, OnlyKindOneHandsTheSourceBack) {
   int object = 0;
   struct Row {
@@ -157,7 +197,8 @@ TEST(EventSource, OnlyKindOneHandsTheSourceBack) {
     void* expected;
   };
   const Row rows[] = {{1, &object}, {0, nullptr}, {2, nullptr}, {~0ul, nullptr}};
-  for (const Row& row : rows) EXPECT_EQ(GetEventSourceImpl(&object, row.kind), row.expected) << row.kind;
+  for (const Row& row : rows)
+    EXPECT_EQ(GetEventSourceImpl(&object, row.kind), row.expected) << row.kind;
   EXPECT_EQ(GetEventSourceImpl(nullptr, 1), nullptr);
 }
 

@@ -33,7 +33,8 @@ class KitEnvironmentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(VOSCreateRoot(settings_, root_.put()));
-    ASSERT_TRUE(VDKSetupEnvironment(root_.get(), resourceFolder_.empty() ? nullptr : resourceFolder_.c_str()));
+    ASSERT_TRUE(VDKSetupEnvironment(root_.get(),
+                                    resourceFolder_.empty() ? nullptr : resourceFolder_.c_str()));
   }
   void TearDown() override {
     VDKTakedownEnvironment();
@@ -80,7 +81,8 @@ inline Bytes ReadBytes(const std::filesystem::path& path) {
 
 inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // Converts bytes between two encodings with the C library's iconv; none when
@@ -115,7 +117,8 @@ inline Bytes Encode(const std::wstring& text, const char* encoding) {
 inline std::optional<std::wstring> Decode(const Bytes& bytes, const char* encoding) {
   const std::optional<Bytes> wide = Iconv(bytes, encoding, "WCHAR_T");
   if (!wide) return std::nullopt;
-  return std::wstring(reinterpret_cast<const wchar_t*>(wide->data()), wide->size() / sizeof(wchar_t));
+  return std::wstring(reinterpret_cast<const wchar_t*>(wide->data()),
+                      wide->size() / sizeof(wchar_t));
 }
 
 inline Bytes Concat(Bytes first, const Bytes& second) {
@@ -182,7 +185,8 @@ class MemoryStream : public CountedObject<VOSIO> {
     const size_t left = position_ < content_.size() ? content_.size() - position_ : 0;
     if (left == 0) return Fail(VOS_IO_STATE_END);
     if (readable_ == 0) return Fail(stateOnReadFailure_);
-    const size_t bytes = std::min({size_t{count} * elementSize, left, readable_}) / elementSize * elementSize;
+    const size_t bytes =
+        std::min({size_t{count} * elementSize, left, readable_}) / elementSize * elementSize;
     std::copy_n(content_.begin() + position_, bytes, static_cast<unsigned char*>(buffer));
     position_ += static_cast<uint32_t>(bytes);
     readable_ -= bytes;
@@ -195,7 +199,8 @@ class MemoryStream : public CountedObject<VOSIO> {
     if (done) *done = 0;
     if (count == 0) return true;
     if (writable_ < elementSize) return Fail(VOS_IO_STATE_ERROR);
-    const size_t bytes = std::min(size_t{count} * elementSize, writable_) / elementSize * elementSize;
+    const size_t bytes =
+        std::min(size_t{count} * elementSize, writable_) / elementSize * elementSize;
     const auto* first = static_cast<const unsigned char*>(buffer);
     if (content_.size() < position_ + bytes) content_.resize(position_ + bytes);
     std::copy_n(first, bytes, content_.begin() + position_);

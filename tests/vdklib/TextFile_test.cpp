@@ -66,11 +66,14 @@ TEST_F(TextFileTest, SavedBytesFollowTheFlags) {
     const char* what;
   };
   const Row rows[] = {
-      {L"abc", 0, Concat(HostUnits({0xFEFF}), HostUnits({'a', 'b', 'c'})), "UTF-16: mark, then units"},
+      {L"abc", 0, Concat(HostUnits({0xFEFF}), HostUnits({'a', 'b', 'c'})),
+       "UTF-16: mark, then units"},
       {L"abc", 1, {'a', 'b', 'c'}, "UTF-8: no mark"},
       {L"", 0, HostUnits({0xFEFF}), "empty UTF-16 text: the mark alone"},
       {L"", 1, {}, "empty UTF-8 text: an empty file"},
-      {L"\u00E9\u20AC\U0001F600", 1, {0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80},
+      {L"\u00E9\u20AC\U0001F600",
+       1,
+       {0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80},
        "UTF-8 of two, three and four bytes"},
       {L"\u00E9\u20AC\U0001F600", 0, HostUnits({0xFEFF, 0x00E9, 0x20AC, 0xD83D, 0xDE00}),
        "UTF-16 with an astral character as a pair"},
@@ -118,7 +121,8 @@ TEST_F(TextFileTest, LoadDetectsTheEncodingOfIconvFiles) {
       {Encode(mark + kMixedText, "UTF-16LE"), kMixedText, 0, "UTF-16LE with a mark"},
       {Encode(mark + kMixedText, "UTF-16BE"), kMixedText, 0, "UTF-16BE with a mark"},
       {Encode(kMixedText, "UTF-8"), kMixedText, 1, "UTF-8 without a mark"},
-      {Encode(mark + kMixedText, "UTF-8"), mark + kMixedText, 1, "UTF-8 with a mark, kept in the text"},
+      {Encode(mark + kMixedText, "UTF-8"), mark + kMixedText, 1,
+       "UTF-8 with a mark, kept in the text"},
       {{0xFF, 0xFE}, L"", 0, "a little-endian mark alone"},
       {{0xFE, 0xFF}, L"", 0, "a big-endian mark alone"},
       {{'a'}, L"a", 1, "a single byte"},
@@ -187,8 +191,8 @@ TEST_F(TextFileTest, UTF8DecodesAcrossPieceEndsAsInOnePiece) {
   const Bytes emoji = {0xF0, 0x9F, 0x98, 0x80};
   const Bytes euro = {0xE2, 0x82, 0xAC};
   struct Row {
-    Bytes unit;     // repeated across several 16 KB piece ends
-    bool valid;     // also checked against iconv
+    Bytes unit;  // repeated across several 16 KB piece ends
+    bool valid;  // also checked against iconv
     const char* what;
   };
   const Row rows[] = {
@@ -197,12 +201,15 @@ TEST_F(TextFileTest, UTF8DecodesAcrossPieceEndsAsInOnePiece) {
       {{0xC3, 0xA9, 'x'}, true, "two-byte sequences and ASCII"},
       {{0x80}, false, "a long run of stray continuation bytes"},
       {{0xF0, 0x9F, 0x98}, false, "cut four-byte sequences"},
-      {{0xE0, 0x80, 0x80, 0xED, 0xA0, 0x80, 0xF8, 0x88}, false, "overlong forms, surrogates, bad leads"},
+      {{0xE0, 0x80, 0x80, 0xED, 0xA0, 0x80, 0xF8, 0x88},
+       false,
+       "overlong forms, surrogates, bad leads"},
   };
   for (const Row& row : rows) {
     for (size_t pad = 0; pad < 4; ++pad) {  // moves the piece ends through each sequence
       Bytes bytes(pad, 'a');
-      while (bytes.size() < 3 * 16384 + 100) bytes.insert(bytes.end(), row.unit.begin(), row.unit.end());
+      while (bytes.size() < 3 * 16384 + 100)
+        bytes.insert(bytes.end(), row.unit.begin(), row.unit.end());
       VOSPtr<MemoryStream> stream(new MemoryStream(bytes), VOSAdopt);
       const std::wstring loaded = LoadUTF8TextFile(stream.get()).GetCharArray();
       EXPECT_TRUE(loaded == DecodeInOnePiece(bytes)) << row.what << ", pad " << pad;
@@ -217,7 +224,8 @@ TEST_F(TextFileTest, UTF8DecodingStopsAtAZeroByte) {
   Bytes bytes(40000, 'a');
   bytes[20000] = 0;  // in the second piece
   VOSPtr<MemoryStream> stream(new MemoryStream(bytes), VOSAdopt);
-  EXPECT_TRUE(std::wstring(LoadUTF8TextFile(stream.get()).GetCharArray()) == std::wstring(20000, L'a'));
+  EXPECT_TRUE(std::wstring(LoadUTF8TextFile(stream.get()).GetCharArray()) ==
+              std::wstring(20000, L'a'));
 }
 
 // Records the reads the loader makes through the converting stream, so the
@@ -345,7 +353,7 @@ TEST_F(UTF16ChunkTest, FilesAreReadIn4096UnitChunks) {
 
 TEST_F(UTF16ChunkTest, ASurrogatePairAcrossChunksIsOneCharacter) {
   struct Row {
-    size_t before;                  // units of 'x' before the tail
+    size_t before;  // units of 'x' before the tail
     std::vector<uint16_t> tail;
     std::wstring expectedTail;
     const char* what;
@@ -366,8 +374,10 @@ TEST_F(UTF16ChunkTest, ASurrogatePairAcrossChunksIsOneCharacter) {
       const std::wstring text = LoadUnits(units, littleEndian);
       const char* order = littleEndian ? " (LE)" : " (BE)";
       // Only the tail is printed on failure: the run of 'x' is thousands long.
-      EXPECT_TRUE(text.compare(0, row.before, std::wstring(row.before, L'x')) == 0) << row.what << order;
-      EXPECT_EQ(text.substr(std::min(row.before, text.size())), row.expectedTail) << row.what << order;
+      EXPECT_TRUE(text.compare(0, row.before, std::wstring(row.before, L'x')) == 0)
+          << row.what << order;
+      EXPECT_EQ(text.substr(std::min(row.before, text.size())), row.expectedTail)
+          << row.what << order;
     }
   }
 }
@@ -398,8 +408,10 @@ TEST_F(NarrowTextFileTest, NarrowWinsOverUTF8) {
   // A Latin-1 locale shows which flag won: e-acute is one byte there, two in UTF-8.
   TempFolder locales;
   const auto latin1 = locales / "fr_FR.ISO-8859-1";
-  const std::string build = "localedef -i fr_FR -f ISO-8859-1 '" + latin1.string() + "' >/dev/null 2>&1";
-  if (std::system(build.c_str()) != 0) GTEST_SKIP() << "localedef cannot build a Latin-1 locale here";
+  const std::string build =
+      "localedef -i fr_FR -f ISO-8859-1 '" + latin1.string() + "' >/dev/null 2>&1";
+  if (std::system(build.c_str()) != 0)
+    GTEST_SKIP() << "localedef cannot build a Latin-1 locale here";
   const std::string folder = latin1.parent_path().string();
   setenv("LOCPATH", folder.c_str(), 1);
   const char* chosen = std::setlocale(LC_CTYPE, "fr_FR.ISO-8859-1");
