@@ -1,6 +1,7 @@
 #include "runtime/local/LocalUnicode.h"
 
 #include <bit>
+#include <cstring>
 
 namespace vos_local {
 
@@ -60,8 +61,7 @@ void PutUTF8(Sink& put, uint32_t c) {
   }
 }
 
-// True when bytes[at] exists and lies in low..high. A zero terminator is
-// never in range, so a sequence cut short by it stops there.
+// True when bytes[at] exists and lies in low..high.
 inline bool ContinuesWith(const VOSCHAR8* bytes, size_t size, size_t at, uint8_t low,
                           uint8_t high) {
   return at < size && bytes[at] >= low && bytes[at] <= high;
@@ -107,20 +107,28 @@ inline uint32_t DecodeSequence(const VOSCHAR8* bytes, size_t size, size_t& i) {
   return c;
 }
 
-// Shared by the terminated and the bounded forms; `size` is SIZE_MAX for a
-// terminated source, which then ends at its zero byte.
+constexpr size_t kWordBytes = sizeof(uint64_t);
+
+// True when the eight bytes at `at` are all ASCII.
+inline bool IsASCIIWord(const VOSCHAR8* at) {
+  uint64_t word = 0;
+  std::memcpy(&word, at, kWordBytes);
+  return (word & 0x8080808080808080ull) == 0;
+}
+
+// Decodes bytes[0..size). Runs of ASCII are taken a word at a time.
 template <class Sink>
-void DecodeUTF8Into(const VOSCHAR8* bytes, size_t size, bool stopAtZero, Sink&& put) {
+void DecodeUTF8Into(const VOSCHAR8* bytes, size_t size, Sink&& put) {
   size_t i = 0;
   while (i < size) {
-    const uint8_t b = bytes[i];
-    if (b < 0x80) {  // the common case, without the sequence machinery
-      if (b == 0 && stopAtZero) break;
-      put(b);
-      ++i;
-      continue;
+    if (size - i >= kWordBytes && IsASCIIWord(bytes + i)) {
+      for (size_t k = 0; k < kWordBytes; ++k) put(bytes[i + k]);
+      i += kWordBytes;
+    } else if (bytes[i] < 0x80) {
+      put(bytes[i++]);
+    } else {
+      put(DecodeSequence(bytes, size, i));
     }
-    put(DecodeSequence(bytes, size, i));
   }
 }
 
@@ -164,15 +172,16 @@ long EncodeUTF32(VOSCHAR32* destination, const VOSCHAR* text, bool swapUnits) {
 }
 
 long DecodeUTF8(VOSCHAR* destination, const VOSCHAR8* bytes) {
-  return TwoPass(destination, [bytes](auto put) {
-    if (bytes) DecodeUTF8Into(bytes, SIZE_MAX, true, put);
-  });
+  // Measuring first lets the loop read whole words without passing the
+  // terminator.
+  const size_t size = bytes ? std::strlen(reinterpret_cast<const char*>(bytes)) : 0;
+  return TwoPass(destination, [bytes, size](auto put) { DecodeUTF8Into(bytes, size, put); });
 }
 
 std::wstring DecodeUTF8(std::string_view bytes) {
   std::wstring text;
   text.reserve(bytes.size());
-  DecodeUTF8Into(reinterpret_cast<const VOSCHAR8*>(bytes.data()), bytes.size(), false,
+  DecodeUTF8Into(reinterpret_cast<const VOSCHAR8*>(bytes.data()), bytes.size(),
                  [&](uint32_t c) { text.push_back(static_cast<VOSCHAR>(c)); });
   return text;
 }

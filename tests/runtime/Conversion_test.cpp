@@ -43,6 +43,8 @@ TEST_F(ConversionTest, DecodesUTF8WithOneReplacementPerIllFormedPiece) {
       {"\xE2\x82x", std::wstring(1, kFFFD) + L"x", "cut before ASCII, which is kept"},
       {"\xF0\x9F\x98", std::wstring(1, kFFFD), "cut four-byte form"},
       {"a\xFF" "b", L"a" + std::wstring(1, kFFFD) + L"b", "invalid byte inside"},
+      {"abcdefg\xC3\xA9hijklmnopq\xE2\x82", L"abcdefg\u00E9hijklmnopq" + std::wstring(1, kFFFD),
+       "long ASCII runs around a sequence, cut at the very end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
