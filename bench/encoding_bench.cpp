@@ -3,13 +3,15 @@
 // source text of three kinds. Two-pass means count, then write (ICU:
 // preflight, then write); iconv has no counting call, so it runs once into a
 // buffer large enough. After the run a table gives GB/s of source and the
-// ratios.
+// ratios, from the fastest repetition of each; on a shared machine run with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -245,8 +247,12 @@ const Entry kEntries[] = {
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) milliseconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    // With repetitions, the fastest one: the machine's noise only ever adds.
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      auto [entry, inserted] = milliseconds_.emplace(run.run_name.function_name, run.GetAdjustedRealTime());
+      if (!inserted) entry->second = std::min(entry->second, run.GetAdjustedRealTime());
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 

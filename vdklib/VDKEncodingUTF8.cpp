@@ -151,25 +151,7 @@ constexpr PackTable MakeQuadPackTable() {
   return table;
 }
 
-// Eight 16-bit lanes holding 1 or 2 UTF-8 bytes each. Indexed by a bit per
-// lane: set when the lane has two bytes.
-constexpr PackTable MakePairPackTable() {
-  PackTable table{};
-  for (unsigned key = 0; key < 256; ++key) {
-    PackEntry& entry = table[key];
-    unsigned length = 0;
-    for (unsigned lane = 0; lane < 8; ++lane) {
-      entry.shuffle[length++] = static_cast<uint8_t>(2 * lane);
-      if (key & (1u << lane)) entry.shuffle[length++] = static_cast<uint8_t>(2 * lane + 1);
-    }
-    entry.length = static_cast<uint8_t>(length);
-    while (length < 16) entry.shuffle[length++] = 0x80;
-  }
-  return table;
-}
-
 constexpr PackTable kQuadPack = MakeQuadPackTable();
-constexpr PackTable kPairPack = MakePairPackTable();
 
 // Spreads a 4-bit lane mask to 2 bits per lane, so that summing the spread
 // masks of "more than 1, 2, 3 bytes" gives a kQuadPack key.
@@ -198,14 +180,6 @@ VDK_AVX2_INLINE __m128i LeadingBytes(__m128i u, __m128i ascii, __m128i narrow) {
   const __m128i three = _mm_or_si128(_mm_or_si128(Splat16(0x80E0), _mm_srli_epi16(u, 12)),
                                      _mm_and_si128(_mm_slli_epi16(u, 2), Splat16(0x3F00)));
   return _mm_blendv_epi8(three, _mm_blendv_epi8(two, u, ascii), narrow);
-}
-
-// Encodes 8 units below U+0800.
-VDK_AVX2_INLINE unsigned char* EncodeNarrowUnits8(unsigned char* out, __m128i u) {
-  const __m128i ascii = AtMost16(u, 0x7F);
-  const __m128i bytes = LeadingBytes(u, ascii, _mm_cmpeq_epi16(u, u));
-  const unsigned twoByte = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, ascii))) & 0xFF;
-  return StorePacked(out, bytes, kPairPack[twoByte]);
 }
 
 // Stores 8 units whose first two bytes are `leading` (16-bit lanes); units
@@ -462,16 +436,46 @@ VDK_AVX2_INLINE bool AllInRange(__m256i v) {
   return ByteMask(_mm256_cmpeq_epi32(capped, v)) == ~0u;
 }
 
+// Counts whole 128-byte superblocks of valid units from `address` until one
+// holds a terminator (returned) or a value out of range (0 returned). Each
+// unit is 1 byte, plus one for each of "more than 0x7F, 0x7FF, 0xFFFF".
+// Adds the extra bytes kept (negated) in the lanes of `extra` and clears it.
+VDK_AVX2_INLINE void EmptyExtra(__m256i& extra, uint64_t& bytes) {
+  alignas(32) int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), extra);
+  for (int32_t lane : lanes) bytes -= static_cast<uint64_t>(static_cast<int64_t>(lane));
+  extra = _mm256_setzero_si256();
+}
+
+VDK_AVX2_SCAN uintptr_t CountUtf32Superblocks(uintptr_t address, uint64_t& bytes) {
+  __m256i extra = _mm256_setzero_si256();  // minus the extra bytes, per lane
+  uint64_t units = 0;
+  for (;; address += 128) {
+    const __m256i v[4] = {Load32(address), Load32(address + 32), Load32(address + 64), Load32(address + 96)};
+    const __m256i minimum = _mm256_min_epu32(_mm256_min_epu32(v[0], v[1]), _mm256_min_epu32(v[2], v[3]));
+    if (HasZero32(minimum)) break;
+    if (!AllInRange(_mm256_max_epu32(_mm256_max_epu32(v[0], v[1]), _mm256_max_epu32(v[2], v[3])))) return 0;
+    for (const __m256i& block : v) {
+      extra = _mm256_add_epi32(extra, _mm256_cmpgt_epi32(block, Splat256(0x7F)));
+      extra = _mm256_add_epi32(extra, _mm256_add_epi32(_mm256_cmpgt_epi32(block, Splat256(0x7FF)),
+                                                       _mm256_cmpgt_epi32(block, Splat256(0xFFFF))));
+    }
+    units += 32;
+    if (units % (uint64_t{1} << 30) == 0) EmptyExtra(extra, bytes);  // a lane loses at most 12 per superblock
+  }
+  EmptyExtra(extra, bytes);
+  bytes += units;
+  return address;
+}
+
 VDK_AVX2_SCAN SourceScan CountUtf32Avx2(const Unit32* source) {
   const __m256i zero = _mm256_setzero_si256();
   uint64_t bytes = 0;
   uintptr_t address = FirstBlockOf(source).address;
   for (uint32_t lanes = FirstUnitLanes(source);; address += 32, lanes = 0xFF) {
-    if (lanes == 0xFF && address % 128 == 0) {  // fast path: 32 ASCII units, no terminator
-      for (Superblock block; block = LoadSuperblock(address),
-           _mm256_testz_si256(block.any, Splat256(~0x7Fu)) && !HasZero32(block.minimum32);
-           address += 128)
-        bytes += 32;
+    if (lanes == 0xFF && address % 128 == 0) {
+      address = CountUtf32Superblocks(address, bytes);
+      if (address == 0) return kFailedScan;
     }
     const __m256i v = Load32(address);
     const uint32_t terminator = LaneMask256(_mm256_cmpeq_epi32(v, zero)) & lanes;
@@ -562,7 +566,6 @@ VDK_AVX2_INLINE unsigned char* EncodeUtf32Units8(unsigned char* out, const Unit3
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4));
   const __m128i both = _mm_or_si128(a, b);
-  if (_mm_testz_si128(both, Splat32(~0x7FFu))) return EncodeNarrowUnits8(out, _mm_packus_epi32(a, b));
   if (_mm_testz_si128(both, Splat32(~0xFFFFu))) return EncodeBmpUnits8(out, _mm_packus_epi32(a, b));
   return EncodeCodePoints4(EncodeCodePoints4(out, a), b);
 }
