@@ -440,10 +440,13 @@ VDK_AVX2_INLINE bool AllInRange(__m256i v) {
 // holds a terminator (returned) or a value out of range (0 returned). Each
 // unit is 1 byte, plus one for each of "more than 0x7F, 0x7FF, 0xFFFF".
 // Adds the extra bytes kept (negated) in the lanes of `extra` and clears it.
+// (No stack array here: it would be inlined into a scan the address checker
+// does not see, which then cannot clear the array's poisoned shadow.)
 VDK_AVX2_INLINE void EmptyExtra(__m256i& extra, uint64_t& bytes) {
-  alignas(32) int32_t lanes[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), extra);
-  for (int32_t lane : lanes) bytes -= static_cast<uint64_t>(static_cast<int64_t>(lane));
+  const __m256i wide = _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(extra)),
+                                        _mm256_cvtepi32_epi64(_mm256_extracti128_si256(extra, 1)));
+  const __m128i pair = _mm_add_epi64(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+  bytes -= static_cast<uint64_t>(_mm_cvtsi128_si64(pair) + _mm_extract_epi64(pair, 1));
   extra = _mm256_setzero_si256();
 }
 
