@@ -3,8 +3,10 @@
 // depend on the compiler or the target.
 #include "vdklib/VDKGeometry.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -21,24 +23,46 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr float kFullTurnDegrees = 360.0f;
 
-float Smaller(float a, float b) { return b < a ? b : a; }
-float Larger(float a, float b) { return a < b ? b : a; }
+inline float Smaller(float a, float b) { return b < a ? b : a; }
+inline float Larger(float a, float b) { return a < b ? b : a; }
+
+inline float SquaredDistance(VOSPOINT a, VOSPOINT b) {
+  const float dx = a.x - b.x;
+  const float dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+
+inline float Distance(VOSPOINT a, VOSPOINT b) { return std::sqrt(SquaredDistance(a, b)); }
 
 // Distance from point to the segment start-end whose squared length (the
 // length by square root, then squared) the caller has computed once.
-float DistanceFromSegment(VOSPOINT start, VOSPOINT end, float lengthSquared, VOSPOINT point) {
+inline float DistanceFromSegment(VOSPOINT start, VOSPOINT end, float lengthSquared, VOSPOINT point) {
   const float u = ((start.y - point.y) * (start.y - end.y) - (start.x - point.x) * (end.x - start.x)) /
                   lengthSquared;
   // A zero-length segment gives u = NaN, which fails both tests.
   if (u > 0.0f && u < 1.0f) {
     const VOSPOINT foot{start.x + u * (end.x - start.x), start.y + u * (end.y - start.y)};
-    return VDKGetDistanceBetween(point, foot);
+    return Distance(point, foot);
   }
-  return Smaller(VDKGetDistanceBetween(point, start), VDKGetDistanceBetween(point, end));
+  return Smaller(Distance(point, start), Distance(point, end));
 }
 
-float SquaredLength(VOSPOINT start, VOSPOINT end) {
-  const float length = VDKGetDistanceBetween(start, end);
+// The square of DistanceFromSegment, so that its root is DistanceFromSegment
+// to the bit: the nearer end is chosen on the squared distances, and since a
+// correctly rounded square root is monotonic, sqrt(min(p, q)) equals
+// min(sqrt(p), sqrt(q)). No branch on which case applies.
+inline float SquaredDistanceFromSegment(VOSPOINT start, VOSPOINT end, float lengthSquared, VOSPOINT point) {
+  const float u = ((start.y - point.y) * (start.y - end.y) - (start.x - point.x) * (end.x - start.x)) /
+                  lengthSquared;
+  const VOSPOINT foot{start.x + u * (end.x - start.x), start.y + u * (end.y - start.y)};
+  const float toFoot = SquaredDistance(point, foot);
+  const float toNearerEnd = Smaller(SquaredDistance(point, start), SquaredDistance(point, end));
+  const bool inside = (u > 0.0f) & (u < 1.0f);
+  return inside ? toFoot : toNearerEnd;
+}
+
+inline float SquaredLength(VOSPOINT start, VOSPOINT end) {
+  const float length = Distance(start, end);
   return length * length;
 }
 
@@ -47,13 +71,9 @@ float SquaredLength(VOSPOINT start, VOSPOINT end) {
 // ---------------------------------------------------------------------------
 // Points and lines
 
-float VDKGetSquaredDistanceBetween(VOSPOINT a, VOSPOINT b) {
-  const float dx = a.x - b.x;
-  const float dy = a.y - b.y;
-  return dx * dx + dy * dy;
-}
+float VDKGetSquaredDistanceBetween(VOSPOINT a, VOSPOINT b) { return SquaredDistance(a, b); }
 
-float VDKGetDistanceBetween(VOSPOINT a, VOSPOINT b) { return std::sqrt(VDKGetSquaredDistanceBetween(a, b)); }
+float VDKGetDistanceBetween(VOSPOINT a, VOSPOINT b) { return Distance(a, b); }
 
 float VDKGetDistanceFrom(VOSPOINT start, VOSPOINT end, VOSPOINT point) {
   return DistanceFromSegment(start, end, SquaredLength(start, end), point);
@@ -227,13 +247,13 @@ float VDKRoundFloat(float v) {
 namespace vdk::detail {
 namespace {
 
-FarthestPoint ScanScalar(const VOSPOINT* points, uint32_t first, uint32_t last, uint32_t from) {
+FarthestPoint ScanScalar(const VOSPOINT* points, uint32_t first, uint32_t last) {
   const VOSPOINT start = points[first];
   const VOSPOINT end = points[last];
   const float lengthSquared = SquaredLength(start, end);
   FarthestPoint farthest{first, 0.0f};
-  for (uint32_t i = from; i < last; ++i) {
-    const float distance = DistanceFromSegment(start, end, lengthSquared, points[i]);
+  for (uint32_t i = first + 1; i < last; ++i) {
+    const float distance = std::sqrt(SquaredDistanceFromSegment(start, end, lengthSquared, points[i]));
     if (distance > farthest.distance) {  // strictly: the earliest of equals stays
       farthest = {i, distance};
     }
@@ -243,85 +263,180 @@ FarthestPoint ScanScalar(const VOSPOINT* points, uint32_t first, uint32_t last, 
 
 #if VDK_GEOMETRY_HAS_AVX_SCAN
 
+// Eight points at a time. The distances are those of DistanceFromSegment,
+// bit for bit, but the scan avoids most square roots: a correctly rounded
+// square root is monotonic, so
+//  - sqrt(min(p, q)) == min(sqrt(p), sqrt(q)): the nearer end is chosen on
+//    the squared distances;
+//  - sqrt(s) > best exactly when s > the largest float whose root is at most
+//    best: blocks are tested on squared distances against that bound, and
+//    only a block holding a new farthest point takes its roots.
+
 constexpr uint32_t kAvxLanes = 8;
 
-// The same operations as DistanceFromSegment, in the same order, on eight
-// points. One deviation in form, not in value: the nearer end is chosen on
-// the squared distances and one square root taken, since a correctly rounded
-// square root is monotonic, so sqrt(min(p, q)) == min(sqrt(p), sqrt(q)).
-// Returns the distances of points[from .. from + 7] in lane order
-// {0, 1, 4, 5, 2, 3, 6, 7} (the order the de-interleaving leaves them in).
+// The next float up and down from a finite float >= 0.
+inline float NextUp(float f) { return std::bit_cast<float>(std::bit_cast<uint32_t>(f) + 1u); }
+inline float NextDown(float f) { return std::bit_cast<float>(std::bit_cast<uint32_t>(f) - 1u); }
+
+// The largest float whose square root is at most `distance` (>= 0).
+// sqrt(y) rounds to at most distance exactly when the real root is below the
+// midpoint m between distance and the next float up (a root is never exactly
+// a midpoint), that is when y < m * m; m * m is exact in double. Checked
+// against a stepping search for every finite float.
+__attribute__((target("avx"))) inline float LargestSquareWithRootAtMost(float distance) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  if (!(distance < kLargest)) {
+    return distance == kLargest ? kLargest : std::numeric_limits<float>::infinity();
+  }
+  const double midpoint = (static_cast<double>(distance) + static_cast<double>(NextUp(distance))) * 0.5;
+  const double bound = midpoint * midpoint;
+  if (!(bound <= static_cast<double>(kLargest))) {
+    return kLargest;
+  }
+  const float square = static_cast<float>(bound);
+  return static_cast<double>(square) >= bound && square > 0.0f ? NextDown(square) : square;
+}
+
+// Everything below is inlined into ScanAvx, so that the scan state stays in
+// registers and no call sits inside the loop.
+#define VDK_AVX_INLINE __attribute__((target("avx"), always_inline)) inline
+
 struct AvxSegment {
   __m256 startX, startY, endX, endY;
   __m256 endXMinusStartX, startYMinusEndY, endYMinusStartY, lengthSquared;
 };
 
-__attribute__((target("avx"))) AvxSegment MakeAvxSegment(VOSPOINT start, VOSPOINT end, float lengthSquared) {
-  return {_mm256_set1_ps(start.x),         _mm256_set1_ps(start.y),         _mm256_set1_ps(end.x),
-          _mm256_set1_ps(end.y),           _mm256_set1_ps(end.x - start.x), _mm256_set1_ps(start.y - end.y),
-          _mm256_set1_ps(end.y - start.y), _mm256_set1_ps(lengthSquared)};
+VDK_AVX_INLINE AvxSegment MakeAvxSegment(VOSPOINT start, VOSPOINT end) {
+  return {_mm256_set1_ps(start.x),         _mm256_set1_ps(start.y),
+          _mm256_set1_ps(end.x),           _mm256_set1_ps(end.y),
+          _mm256_set1_ps(end.x - start.x), _mm256_set1_ps(start.y - end.y),
+          _mm256_set1_ps(end.y - start.y), _mm256_set1_ps(SquaredLength(start, end))};
 }
 
-__attribute__((target("avx"))) inline __m256 SquaredNorm(__m256 dx, __m256 dy) {
+// mask ? whenSet : whenClear, lane by lane. Bitwise, since a blend on a
+// compare mask may be rewritten by the compiler into integer vector code that
+// plain AVX lacks.
+VDK_AVX_INLINE __m256 Select(__m256 mask, __m256 whenSet, __m256 whenClear) {
+  return _mm256_or_ps(_mm256_and_ps(mask, whenSet), _mm256_andnot_ps(mask, whenClear));
+}
+
+VDK_AVX_INLINE __m256 SquaredNorm(__m256 dx, __m256 dy) {
   return _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
 }
 
-__attribute__((target("avx"))) inline __m256 AvxDistances(const AvxSegment& s, const VOSPOINT* eight) {
-  const float* raw = &eight->x;
-  const __m256 low = _mm256_loadu_ps(raw);
-  const __m256 high = _mm256_loadu_ps(raw + kAvxLanes);
-  const __m256 px = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m256 py = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+// De-interleaves eight points (16 floats) into x and y. The points end up in
+// lane order {0, 1, 4, 5, 2, 3, 6, 7}.
+VDK_AVX_INLINE void SplitCoordinates(__m256 low, __m256 high, __m256& px, __m256& py) {
+  px = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+  py = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+}
 
-  const __m256 along = _mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(s.startY, py), s.startYMinusEndY),
-                                     _mm256_mul_ps(_mm256_sub_ps(s.startX, px), s.endXMinusStartX));
+VDK_AVX_INLINE void LoadEight(const VOSPOINT* eight, __m256& px, __m256& py) {
+  const float* raw = &eight->x;
+  SplitCoordinates(_mm256_loadu_ps(raw), _mm256_loadu_ps(raw + kAvxLanes), px, py);
+}
+
+// Loads the first `count` (< 8) points and fills the other lanes with the
+// segment's start, whose distance is 0 (or NaN), which never beats. Masked
+// loads read nothing past the last point.
+VDK_AVX_INLINE void LoadFewer(const VOSPOINT* points, uint32_t count, const AvxSegment& s, __m256& px,
+                              __m256& py) {
+  const float* raw = &points->x;
+  const __m256 floatIndex = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256 floatCount = _mm256_set1_ps(static_cast<float>(2 * count));
+  const __m256 lowMask = _mm256_cmp_ps(floatIndex, floatCount, _CMP_LT_OQ);
+  const __m256 highMask = _mm256_cmp_ps(_mm256_add_ps(floatIndex, _mm256_set1_ps(8.0f)), floatCount, _CMP_LT_OQ);
+  SplitCoordinates(_mm256_maskload_ps(raw, _mm256_castps_si256(lowMask)),
+                   _mm256_maskload_ps(raw + kAvxLanes, _mm256_castps_si256(highMask)), px, py);
+  const __m256 pointOfLane = _mm256_setr_ps(0, 1, 4, 5, 2, 3, 6, 7);
+  const __m256 loaded = _mm256_cmp_ps(pointOfLane, _mm256_set1_ps(static_cast<float>(count)), _CMP_LT_OQ);
+  px = Select(loaded, px, s.startX);
+  py = Select(loaded, py, s.startY);
+}
+
+// The squares of the distances of eight points, in the same operations and
+// order as DistanceFromSegment.
+VDK_AVX_INLINE __m256 SquaredDistances(const AvxSegment& s, __m256 px, __m256 py) {
+  const __m256 startXMinusX = _mm256_sub_ps(s.startX, px);
+  const __m256 startYMinusY = _mm256_sub_ps(s.startY, py);
+  const __m256 along = _mm256_sub_ps(_mm256_mul_ps(startYMinusY, s.startYMinusEndY),
+                                     _mm256_mul_ps(startXMinusX, s.endXMinusStartX));
   const __m256 u = _mm256_div_ps(along, s.lengthSquared);
   const __m256 footX = _mm256_add_ps(s.startX, _mm256_mul_ps(u, s.endXMinusStartX));
   const __m256 footY = _mm256_add_ps(s.startY, _mm256_mul_ps(u, s.endYMinusStartY));
   const __m256 toFoot = SquaredNorm(_mm256_sub_ps(px, footX), _mm256_sub_ps(py, footY));
-  const __m256 toStart = SquaredNorm(_mm256_sub_ps(px, s.startX), _mm256_sub_ps(py, s.startY));
+  // (start - p)^2 is (p - start)^2 to the bit: negation is exact.
+  const __m256 toStart = SquaredNorm(startXMinusX, startYMinusY);
   const __m256 toEnd = SquaredNorm(_mm256_sub_ps(px, s.endX), _mm256_sub_ps(py, s.endY));
 
   // Ordered compares: NaN selects neither the foot nor the end, as in the
   // scalar code.
   const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_GT_OQ),
                                       _mm256_cmp_ps(u, _mm256_set1_ps(1.0f), _CMP_LT_OQ));
-  const __m256 toNearerEnd = _mm256_blendv_ps(toStart, toEnd, _mm256_cmp_ps(toEnd, toStart, _CMP_LT_OQ));
-  return _mm256_sqrt_ps(_mm256_blendv_ps(toNearerEnd, toFoot, inside));
+  // minps gives (toEnd < toStart ? toEnd : toStart), as Smaller does.
+  const __m256 toNearerEnd = _mm256_min_ps(toEnd, toStart);
+  return Select(inside, toFoot, toNearerEnd);
+}
+
+VDK_AVX_INLINE __m256 HorizontalMax(__m256 v) {
+  v = _mm256_max_ps(v, _mm256_permute2f128_ps(v, v, 1));
+  v = _mm256_max_ps(v, _mm256_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm256_max_ps(v, _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// Bit i of the result is the bit of the lane that holds point i.
+inline unsigned ToPointOrder(unsigned laneBits) {
+  return (laneBits & 0xC3u) | ((laneBits & 0x0Cu) << 2) | ((laneBits & 0x30u) >> 2);
+}
+
+// The scan's state: the farthest point so far, and the bound a squared
+// distance must exceed to beat it. After a new farthest point the bound is
+// renewed only if another block follows.
+struct AvxScan {
+  FarthestPoint farthest;
+  __m256 beatingSquare;
+  bool boundIsStale;
+};
+
+// Settles a block in which at least one point beats the farthest so far: the
+// new farthest is the block's largest distance, at the first point that has
+// it.
+VDK_AVX_INLINE void ConsiderBlock(__m256 squares, uint32_t index, AvxScan& scan) {
+  if (scan.boundIsStale) {
+    scan.beatingSquare = _mm256_set1_ps(LargestSquareWithRootAtMost(scan.farthest.distance));
+    scan.boundIsStale = false;
+  }
+  const __m256 beats = _mm256_cmp_ps(squares, scan.beatingSquare, _CMP_GT_OQ);
+  if (_mm256_movemask_ps(beats) == 0) {
+    return;
+  }
+  const __m256 candidates = Select(beats, _mm256_sqrt_ps(squares), _mm256_set1_ps(scan.farthest.distance));
+  const __m256 largest = HorizontalMax(candidates);
+  const auto atLargest = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(candidates, largest, _CMP_EQ_OQ)));
+  scan.farthest = {index + static_cast<uint32_t>(std::countr_zero(ToPointOrder(atLargest))),
+                   _mm256_cvtss_f32(largest)};
+  scan.boundIsStale = true;
 }
 
 __attribute__((target("avx"))) FarthestPoint ScanAvx(const VOSPOINT* points, uint32_t first, uint32_t last) {
-  static constexpr uint32_t kLaneOfOffset[kAvxLanes] = {0, 1, 4, 5, 2, 3, 6, 7};
-  const VOSPOINT start = points[first];
-  const VOSPOINT end = points[last];
-  const AvxSegment segment = MakeAvxSegment(start, end, SquaredLength(start, end));
-  FarthestPoint farthest{first, 0.0f};
-  __m256 best = _mm256_setzero_ps();
+  const AvxSegment segment = MakeAvxSegment(points[first], points[last]);
+  // Nothing beats a distance of 0 but a square above 0.
+  AvxScan scan{{first, 0.0f}, _mm256_setzero_ps(), false};
+  __m256 px;
+  __m256 py;
   uint32_t i = first + 1;
   for (; last - i >= kAvxLanes; i += kAvxLanes) {
-    const __m256 distances = AvxDistances(segment, points + i);
-    // Rarely true: only when some lane beats the best so far. Then the
-    // block is settled one point at a time, in index order.
-    if (_mm256_movemask_ps(_mm256_cmp_ps(distances, best, _CMP_GT_OQ)) != 0) {
-      alignas(32) float lanes[kAvxLanes];
-      _mm256_store_ps(lanes, distances);
-      for (uint32_t offset = 0; offset < kAvxLanes; ++offset) {
-        const float distance = lanes[kLaneOfOffset[offset]];
-        if (distance > farthest.distance) {
-          farthest = {i + offset, distance};
-        }
-      }
-      best = _mm256_set1_ps(farthest.distance);
-    }
+    LoadEight(points + i, px, py);
+    ConsiderBlock(SquaredDistances(segment, px, py), i, scan);
   }
   if (i < last) {
-    const FarthestPoint tail = ScanScalar(points, first, last, i);
-    if (tail.distance > farthest.distance) {
-      farthest = tail;
-    }
+    LoadFewer(points + i, last - i, segment, px, py);
+    ConsiderBlock(SquaredDistances(segment, px, py), i, scan);
   }
-  return farthest;
+  return scan.farthest;
 }
+
+#undef VDK_AVX_INLINE
 
 bool CpuHasAvx() {
   static const bool hasAvx = __builtin_cpu_supports("avx");
@@ -355,13 +470,14 @@ FarthestPoint FindFarthestPoint(const VOSPOINT* points, uint32_t first, uint32_t
     return {first, 0.0f};
   }
 #if VDK_GEOMETRY_HAS_AVX_SCAN
-  if (scan == DistanceScan::kAvx && CpuHasAvx()) {
+  // A range without a full block of eight inner points is quicker one by one.
+  if (scan == DistanceScan::kAvx && CpuHasAvx() && last - first > kAvxLanes) {
     return ScanAvx(points, first, last);
   }
 #else
   (void)scan;
 #endif
-  return ScanScalar(points, first, last, first + 1);
+  return ScanScalar(points, first, last);
 }
 
 }  // namespace vdk::detail

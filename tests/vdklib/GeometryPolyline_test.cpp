@@ -201,16 +201,29 @@ TEST(GeometryPolyline, ReduceDouglasPeuckerMarksOnlyInnerPoints) {
   EXPECT_EQ((std::vector<unsigned char>{0, 0, 0, 0, 0}), keep);
 }
 
-// Every scan must give the scalar scan's index and distance bits, on ranges
-// of every length (full blocks and tails), at every offset, with ties,
+// The farthest inner point by the definition: one VDKGetDistanceFrom per point.
+FarthestPoint ReferenceFarthest(const Polyline& p, uint32_t first, uint32_t last) {
+  FarthestPoint farthest{first, 0.0f};
+  for (uint32_t i = first + 1; i < last; ++i) {
+    const float d = VDKGetDistanceFrom(p[first], p[last], p[i]);
+    if (d > farthest.distance) {
+      farthest = {i, d};
+    }
+  }
+  return farthest;
+}
+
+// Every scan must give the definition's index and distance bits, on ranges
+// of every length (full blocks and the rest), at every offset, with ties,
 // duplicates, zero-length segments, huge and tiny values and NaN.
-TEST(GeometryPolylineScan, EveryScanMatchesTheScalarOne) {
+TEST(GeometryPolylineScan, EveryScanMatchesTheDefinition) {
   const DistanceScan scans[] = {DistanceScan::kScalar, DistanceScan::kAvx};
   std::mt19937 random(3);
   std::vector<Polyline> inputs;
   inputs.push_back(RandomWalk(random, 300, 1.0f));
   inputs.push_back(RandomWalk(random, 300, 1.0e-4f));
-  inputs.push_back(RandomWalk(random, 300, 1.0e18f));
+  inputs.push_back(RandomWalk(random, 300, 1.0e18f));   // squares overflow
+  inputs.push_back(RandomWalk(random, 300, 1.0e-21f));  // squares are subnormal or 0
   inputs.push_back(RandomGrid(random, 300));
   Polyline withNaN = RandomWalk(random, 300, 1.0f);
   withNaN[37].y = std::numeric_limits<float>::quiet_NaN();
@@ -220,34 +233,18 @@ TEST(GeometryPolylineScan, EveryScanMatchesTheScalarOne) {
     if (!vdk::detail::IsDistanceScanAvailable(scan)) {
       continue;
     }
+    SCOPED_TRACE(scan == DistanceScan::kAvx ? "AVX scan" : "scalar scan");
     for (const Polyline& points : inputs) {
       for (uint32_t first = 0; first < 12; ++first) {
         for (uint32_t last = first; last < 299; last += 1 + last / 16) {
-          const FarthestPoint scalar = FindFarthestPoint(points.data(), first, last, DistanceScan::kScalar);
-          const FarthestPoint other = FindFarthestPoint(points.data(), first, last, scan);
-          ASSERT_EQ(scalar.index, other.index) << first << ".." << last;
-          ASSERT_EQ(std::bit_cast<uint32_t>(scalar.distance), std::bit_cast<uint32_t>(other.distance));
+          const FarthestPoint expected = ReferenceFarthest(points, first, last);
+          const FarthestPoint actual = FindFarthestPoint(points.data(), first, last, scan);
+          ASSERT_EQ(expected.index, actual.index) << first << ".." << last;
+          ASSERT_EQ(std::bit_cast<uint32_t>(expected.distance), std::bit_cast<uint32_t>(actual.distance));
         }
       }
     }
   }
-}
-
-TEST(GeometryPolylineScan, ScalarScanIsVDKGetDistanceFrom) {
-  std::mt19937 random(4);
-  const Polyline points = RandomGrid(random, 64);
-  const FarthestPoint farthest = FindFarthestPoint(points.data(), 0, 63, DistanceScan::kScalar);
-  float largest = 0.0f;
-  uint32_t index = 0;
-  for (uint32_t i = 1; i < 63; ++i) {
-    const float d = VDKGetDistanceFrom(points[0], points[63], points[i]);
-    if (d > largest) {
-      largest = d;
-      index = i;
-    }
-  }
-  EXPECT_EQ(index, farthest.index);
-  EXPECT_EQ(std::bit_cast<uint32_t>(largest), std::bit_cast<uint32_t>(farthest.distance));
 }
 
 struct RandomPolylines {

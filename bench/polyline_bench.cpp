@@ -1,0 +1,201 @@
+// VDKReducePolyline against boost::geometry::simplify on the same points, in
+// the same run:
+//  - a 1,000,000-point random walk at tolerance 0.5 (the typical case);
+//  - a 20,000-point zig-zag of growing amplitude, where every level splits
+//    off one point, so every Douglas-Peucker reduction is quadratic and the
+//    constant factor of the distance scan shows.
+// Each pair reports points/s; at the end the ratio ours / boost is printed,
+// with whether both kept exactly the same points.
+#include <benchmark/benchmark.h>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/linestring.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vdklib/VDKGeometry.h"
+
+namespace {
+
+using PeerPoint = boost::geometry::model::d2::point_xy<float>;
+using PeerLine = boost::geometry::model::linestring<PeerPoint>;
+using Polyline = std::vector<VOSPOINT>;
+
+struct Workload {
+  const char* name;
+  float tolerance;
+  Polyline points;
+  PeerLine peerPoints;
+};
+
+Polyline RandomWalk(size_t count) {
+  std::mt19937 random(7);
+  std::normal_distribution<float> move(0.0f, 1.0f);
+  Polyline points(count);
+  VOSPOINT at{0.0f, 0.0f};
+  for (VOSPOINT& p : points) {
+    p = at;
+    at.x += move(random);
+    at.y += move(random);
+  }
+  return points;
+}
+
+Polyline ZigZag(size_t count) {
+  Polyline points(count);
+  for (size_t i = 0; i < count; ++i) {
+    const float amplitude = static_cast<float>(i);
+    points[i] = {static_cast<float>(i), i % 2 == 0 ? amplitude : -amplitude};
+  }
+  return points;
+}
+
+Workload MakeWorkload(const char* name, float tolerance, Polyline points) {
+  PeerLine peer;
+  peer.reserve(points.size());
+  for (const VOSPOINT& p : points) {
+    peer.push_back(PeerPoint(p.x, p.y));
+  }
+  return {name, tolerance, std::move(points), std::move(peer)};
+}
+
+const Workload& Walk() {
+  static const Workload walk = MakeWorkload("walk_1M", 0.5f, RandomWalk(1000000));
+  return walk;
+}
+
+const Workload& Zig() {
+  static const Workload zig = MakeWorkload("zigzag_20k", 0.5f, ZigZag(20000));
+  return zig;
+}
+
+Polyline ReduceOurs(const Workload& w) {
+  Polyline result(w.points.size());
+  result.resize(VDKReducePolyline(w.tolerance, w.points.data(), static_cast<uint32_t>(w.points.size()),
+                                  result.data()));
+  return result;
+}
+
+PeerLine ReducePeer(const Workload& w) {
+  PeerLine result;
+  boost::geometry::simplify(w.peerPoints, result, w.tolerance);
+  return result;
+}
+
+// Whether both kept exactly the same points; prints the counts when not.
+bool SameOutput(const Workload& w) {
+  const Polyline ours = ReduceOurs(w);
+  const PeerLine peer = ReducePeer(w);
+  bool same = ours.size() == peer.size();
+  for (size_t i = 0; same && i < ours.size(); ++i) {
+    same = std::memcmp(&ours[i].x, &peer[i].x(), sizeof(float)) == 0 &&
+           std::memcmp(&ours[i].y, &peer[i].y(), sizeof(float)) == 0;
+  }
+  if (!same) {
+    std::printf("%s: outputs differ, ours keeps %zu points, boost %zu\n", w.name, ours.size(), peer.size());
+  }
+  return same;
+}
+
+void RunOurs(benchmark::State& state, const Workload& w) {
+  Polyline result(w.points.size());
+  uint32_t kept = 0;
+  for (auto _ : state) {
+    kept = VDKReducePolyline(w.tolerance, w.points.data(), static_cast<uint32_t>(w.points.size()), result.data());
+    benchmark::DoNotOptimize(result.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * w.points.size()));
+  state.counters["kept"] = kept;
+}
+
+void RunPeer(benchmark::State& state, const Workload& w) {
+  size_t kept = 0;
+  for (auto _ : state) {
+    PeerLine result;
+    boost::geometry::simplify(w.peerPoints, result, w.tolerance);
+    kept = result.size();
+    benchmark::DoNotOptimize(result.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * w.points.size()));
+  state.counters["kept"] = static_cast<double>(kept);
+}
+
+void BM_Walk_Ours(benchmark::State& state) { RunOurs(state, Walk()); }
+void BM_Walk_Boost(benchmark::State& state) { RunPeer(state, Walk()); }
+void BM_ZigZag_Ours(benchmark::State& state) { RunOurs(state, Zig()); }
+void BM_ZigZag_Boost(benchmark::State& state) { RunPeer(state, Zig()); }
+
+// One scan of the whole walk against its end-to-end segment: the distance
+// scan alone, by each implementation of it.
+void RunScan(benchmark::State& state, vdk::detail::DistanceScan scan) {
+  if (!vdk::detail::IsDistanceScanAvailable(scan)) {
+    state.SkipWithError("scan not available on this machine");
+    return;
+  }
+  const Polyline& points = Walk().points;
+  const auto last = static_cast<uint32_t>(points.size() - 1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vdk::detail::FindFarthestPoint(points.data(), 0, last, scan));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points.size()));
+}
+void BM_Scan_Scalar(benchmark::State& state) { RunScan(state, vdk::detail::DistanceScan::kScalar); }
+void BM_Scan_Avx(benchmark::State& state) { RunScan(state, vdk::detail::DistanceScan::kAvx); }
+
+BENCHMARK(BM_Walk_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk_Boost)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZigZag_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZigZag_Boost)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan_Scalar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan_Avx)->Unit(benchmark::kMillisecond);
+
+// Prints as usual and keeps each benchmark's time per iteration for the
+// ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatio(const char* what, const std::string& ours, const std::string& peer, const char* peerName) const {
+    const auto o = seconds_.find(ours);
+    const auto p = seconds_.find(peer);
+    if (o != seconds_.end() && p != seconds_.end() && o->second > 0) {
+      std::printf("%-12s %s %.2fx the throughput of %s\n", what, ours.c_str(), p->second / o->second, peerName);
+    }
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  const bool walkSame = SameOutput(Walk());
+  const bool zigSame = SameOutput(Zig());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  reporter.PrintRatio("walk_1M", "BM_Walk_Ours", "BM_Walk_Boost", "boost::geometry::simplify");
+  reporter.PrintRatio("zigzag_20k", "BM_ZigZag_Ours", "BM_ZigZag_Boost", "boost::geometry::simplify");
+  reporter.PrintRatio("scan", "BM_Scan_Avx", "BM_Scan_Scalar", "the scalar scan");
+  std::printf("identical output: walk_1M %s, zigzag_20k %s\n", walkSame ? "yes" : "NO", zigSame ? "yes" : "NO");
+  benchmark::Shutdown();
+  return walkSame && zigSame ? 0 : 2;
+}
