@@ -188,10 +188,15 @@ VDK_AVX2_INLINE __m128i LeadingBytes(__m128i u, __m128i ascii, __m128i narrow) {
 VDK_AVX2_INLINE unsigned char* StoreUnits8(unsigned char* out, __m128i u, __m128i leading, __m128i ascii,
                                            __m128i twoBytesAtMost) {
   const __m128i last = _mm_or_si128(_mm_and_si128(u, Splat16(0x3F)), Splat16(0x80));
-  const unsigned masks = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, twoBytesAtMost)));
-  const unsigned over1 = masks & 0xFF, over2 = (masks >> 8) & 0xFF;
-  out = StorePacked(out, _mm_unpacklo_epi16(leading, last), kQuadPack[kSpread[over1 & 15] + kSpread[over2 & 15]]);
-  return StorePacked(out, _mm_unpackhi_epi16(leading, last), kQuadPack[kSpread[over1 >> 4] + kSpread[over2 >> 4]]);
+  // A unit's pack key bits are 01 for 2 bytes (exactly two) and 10 for 3
+  // (not at most two): interleave the two masks a byte each, then flip the
+  // second.
+  const __m128i exactlyTwo = _mm_xor_si128(ascii, twoBytesAtMost);
+  const __m128i masks = _mm_packs_epi16(exactlyTwo, twoBytesAtMost);
+  const __m128i interleaved = _mm_unpacklo_epi8(masks, _mm_srli_si128(masks, 8));
+  const unsigned keys = static_cast<unsigned>(_mm_movemask_epi8(interleaved)) ^ 0xAAAA;
+  out = StorePacked(out, _mm_unpacklo_epi16(leading, last), kQuadPack[keys & 0xFF]);
+  return StorePacked(out, _mm_unpackhi_epi16(leading, last), kQuadPack[keys >> 8]);
 }
 
 // Encodes 8 BMP units (surrogates included, each as 3 bytes).
@@ -355,20 +360,21 @@ VDK_AVX2_SCAN uintptr_t CountUtf16Superblocks(uintptr_t address, Utf16Tally& tal
   const __m256i surrogateTag = _mm256_set1_epi16(static_cast<short>(0xD800));
   tally.counters = _mm256_setzero_si256();
   for (;; address += 128) {
-    const __m256i v[4] = {Load32(address), Load32(address + 32), Load32(address + 64), Load32(address + 96)};
-    const __m256i minimum = _mm256_min_epu16(_mm256_min_epu16(v[0], v[1]), _mm256_min_epu16(v[2], v[3]));
+    const __m256i a = Load32(address), b = Load32(address + 32), c = Load32(address + 64), d = Load32(address + 96);
+    const __m256i minimum = _mm256_min_epu16(_mm256_min_epu16(a, b), _mm256_min_epu16(c, d));
     if (HasZero16(minimum)) break;
-    __m256i upper[4];
-    const __m256i classes = _mm256_add_epi16(_mm256_add_epi16(NarrowClasses(v[0], upper[0]), NarrowClasses(v[1], upper[1])),
-                                             _mm256_add_epi16(NarrowClasses(v[2], upper[2]), NarrowClasses(v[3], upper[3])));
+    __m256i upperA, upperB, upperC, upperD;
+    const __m256i classes = _mm256_add_epi16(_mm256_add_epi16(NarrowClasses(a, upperA), NarrowClasses(b, upperB)),
+                                             _mm256_add_epi16(NarrowClasses(c, upperC), NarrowClasses(d, upperD)));
     tally.counters = _mm256_add_epi16(tally.counters, classes);
     const __m256i surrogates =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(upper[0], surrogateTag), _mm256_cmpeq_epi16(upper[1], surrogateTag)),
-                        _mm256_or_si256(_mm256_cmpeq_epi16(upper[2], surrogateTag), _mm256_cmpeq_epi16(upper[3], surrogateTag)));
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(upperA, surrogateTag), _mm256_cmpeq_epi16(upperB, surrogateTag)),
+                        _mm256_or_si256(_mm256_cmpeq_epi16(upperC, surrogateTag), _mm256_cmpeq_epi16(upperD, surrogateTag)));
     if (_mm256_testz_si256(surrogates, surrogates)) {
       highCarry = 0;
     } else {
-      for (const __m256i& block : v) tally.pairs += SurrogatePairs(block, ~0u, highCarry);
+      tally.pairs += SurrogatePairs(a, ~0u, highCarry) + SurrogatePairs(b, ~0u, highCarry);
+      tally.pairs += SurrogatePairs(c, ~0u, highCarry) + SurrogatePairs(d, ~0u, highCarry);
     }
     tally.units += 64;
     if (++tally.steps == 2048) EmptyCounters(tally);
@@ -450,19 +456,23 @@ VDK_AVX2_INLINE void EmptyExtra(__m256i& extra, uint64_t& bytes) {
   extra = _mm256_setzero_si256();
 }
 
+// Minus the bytes past the first of each lane's unit: -1 per "more than
+// 0x7F, 0x7FF, 0xFFFF".
+VDK_AVX2_INLINE __m256i ExtraBytes(__m256i v) {
+  return _mm256_add_epi32(_mm256_cmpgt_epi32(v, Splat256(0x7F)),
+                          _mm256_add_epi32(_mm256_cmpgt_epi32(v, Splat256(0x7FF)), _mm256_cmpgt_epi32(v, Splat256(0xFFFF))));
+}
+
 VDK_AVX2_SCAN uintptr_t CountUtf32Superblocks(uintptr_t address, uint64_t& bytes) {
   __m256i extra = _mm256_setzero_si256();  // minus the extra bytes, per lane
   uint64_t units = 0;
   for (;; address += 128) {
-    const __m256i v[4] = {Load32(address), Load32(address + 32), Load32(address + 64), Load32(address + 96)};
-    const __m256i minimum = _mm256_min_epu32(_mm256_min_epu32(v[0], v[1]), _mm256_min_epu32(v[2], v[3]));
+    const __m256i a = Load32(address), b = Load32(address + 32), c = Load32(address + 64), d = Load32(address + 96);
+    const __m256i minimum = _mm256_min_epu32(_mm256_min_epu32(a, b), _mm256_min_epu32(c, d));
     if (HasZero32(minimum)) break;
-    if (!AllInRange(_mm256_max_epu32(_mm256_max_epu32(v[0], v[1]), _mm256_max_epu32(v[2], v[3])))) return 0;
-    for (const __m256i& block : v) {
-      extra = _mm256_add_epi32(extra, _mm256_cmpgt_epi32(block, Splat256(0x7F)));
-      extra = _mm256_add_epi32(extra, _mm256_add_epi32(_mm256_cmpgt_epi32(block, Splat256(0x7FF)),
-                                                       _mm256_cmpgt_epi32(block, Splat256(0xFFFF))));
-    }
+    if (!AllInRange(_mm256_max_epu32(_mm256_max_epu32(a, b), _mm256_max_epu32(c, d)))) return 0;
+    extra = _mm256_add_epi32(extra, _mm256_add_epi32(ExtraBytes(a), ExtraBytes(b)));
+    extra = _mm256_add_epi32(extra, _mm256_add_epi32(ExtraBytes(c), ExtraBytes(d)));
     units += 32;
     if (units % (uint64_t{1} << 30) == 0) EmptyExtra(extra, bytes);  // a lane loses at most 12 per superblock
   }
@@ -522,10 +532,10 @@ VDK_AVX2_SCAN SourceScan MeasureUtf32Avx2(const Unit32* source) {
 // Room the vector writers leave at the end for the scalar loop (see top).
 constexpr size_t kTailUnits = 16;
 
-// Encodes the 8 UTF-16 units at source[i..i+7]; reads source[i - 1] (when
-// i > 0) and source[i + 8] too. A pair may be split between two steps.
-VDK_AVX2_INLINE unsigned char* EncodeUtf16Units8(unsigned char* out, const Unit16* source, size_t i) {
-  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+// Encodes the 8 UTF-16 units `units` loaded from source[i..i+7]; reads
+// source[i - 1] (when i > 0) and source[i + 8] too. A pair may be split
+// between two steps.
+VDK_AVX2_INLINE unsigned char* EncodeUtf16Units8(unsigned char* out, __m128i units, const Unit16* source, size_t i) {
   const __m128i surrogates = _mm_cmpeq_epi16(_mm_and_si128(units, Splat16(0xF800)), Splat16(0xD800));
   if (_mm_testz_si128(surrogates, surrogates)) return EncodeBmpUnits8(out, units);
   const __m128i previous = i > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i - 1))
@@ -551,8 +561,8 @@ VDK_AVX2 unsigned char* WriteUtf16Avx2(unsigned char* out, const Unit16* source,
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
       out += 16;
     } else {
-      out = EncodeUtf16Units8(out, source, i);
-      out = EncodeUtf16Units8(out, source, i + 8);
+      out = EncodeUtf16Units8(out, a, source, i);
+      out = EncodeUtf16Units8(out, b, source, i + 8);
     }
     i += 16;
   }
@@ -564,12 +574,9 @@ VDK_AVX2 unsigned char* WriteUtf16Avx2(unsigned char* out, const Unit16* source,
   return WriteUtf16Scalar(out, source, i, units);
 }
 
-// Encodes 8 UTF-32 code points at source[0..7].
-VDK_AVX2_INLINE unsigned char* EncodeUtf32Units8(unsigned char* out, const Unit32* source) {
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4));
-  const __m128i both = _mm_or_si128(a, b);
-  if (_mm_testz_si128(both, Splat32(~0xFFFFu))) return EncodeBmpUnits8(out, _mm_packus_epi32(a, b));
+// Encodes 8 UTF-32 code points, a and b.
+VDK_AVX2_INLINE unsigned char* EncodeUtf32Units8(unsigned char* out, __m128i a, __m128i b) {
+  if (_mm_testz_si128(_mm_or_si128(a, b), Splat32(~0xFFFFu))) return EncodeBmpUnits8(out, _mm_packus_epi32(a, b));
   return EncodeCodePoints4(EncodeCodePoints4(out, a), b);
 }
 
@@ -585,8 +592,8 @@ VDK_AVX2 unsigned char* WriteUtf32Avx2(unsigned char* out, const Unit32* source,
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
       out += 16;
     } else {
-      out = EncodeUtf32Units8(out, source + i);
-      out = EncodeUtf32Units8(out, source + i + 8);
+      out = EncodeUtf32Units8(out, a, b);
+      out = EncodeUtf32Units8(out, c, d);
     }
     i += 16;
   }
