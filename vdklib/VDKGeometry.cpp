@@ -3,7 +3,7 @@
 // depend on the compiler or the target.
 #include "vdklib/VDKGeometry.h"
 
-#include <bit>
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -263,42 +263,16 @@ FarthestPoint ScanScalar(const VOSPOINT* points, uint32_t first, uint32_t last) 
 
 #if VDK_GEOMETRY_HAS_AVX_SCAN
 
-// Eight points at a time. The distances are those of DistanceFromSegment,
-// bit for bit, but the scan avoids most square roots: a correctly rounded
-// square root is monotonic, so
-//  - sqrt(min(p, q)) == min(sqrt(p), sqrt(q)): the nearer end is chosen on
-//    the squared distances;
-//  - sqrt(s) > best exactly when s > the largest float whose root is at most
-//    best: blocks are tested on squared distances against that bound, and
-//    only a block holding a new farthest point takes its roots.
+// Eight points at a time, with the same operations in the same order as
+// SquaredDistanceFromSegment, so the distances are bit for bit the scalar
+// ones. Each lane keeps its own largest distance and the block where it was
+// first found; the lanes are merged at the end, so no block waits for the
+// one before it.
 
 constexpr uint32_t kAvxLanes = 8;
 
-// The next float up and down from a finite float >= 0.
-inline float NextUp(float f) { return std::bit_cast<float>(std::bit_cast<uint32_t>(f) + 1u); }
-inline float NextDown(float f) { return std::bit_cast<float>(std::bit_cast<uint32_t>(f) - 1u); }
-
-// The largest float whose square root is at most `distance` (>= 0).
-// sqrt(y) rounds to at most distance exactly when the real root is below the
-// midpoint m between distance and the next float up (a root is never exactly
-// a midpoint), that is when y < m * m; m * m is exact in double. Checked
-// against a stepping search for every finite float.
-__attribute__((target("avx"))) inline float LargestSquareWithRootAtMost(float distance) {
-  constexpr float kLargest = std::numeric_limits<float>::max();
-  if (!(distance < kLargest)) {
-    return distance == kLargest ? kLargest : std::numeric_limits<float>::infinity();
-  }
-  const double midpoint = (static_cast<double>(distance) + static_cast<double>(NextUp(distance))) * 0.5;
-  const double bound = midpoint * midpoint;
-  if (!(bound <= static_cast<double>(kLargest))) {
-    return kLargest;
-  }
-  const float square = static_cast<float>(bound);
-  return static_cast<double>(square) >= bound && square > 0.0f ? NextDown(square) : square;
-}
-
-// Everything below is inlined into ScanAvx, so that the scan state stays in
-// registers and no call sits inside the loop.
+// Everything below is inlined into ScanAvx, so that no call sits inside the
+// loop.
 #define VDK_AVX_INLINE __attribute__((target("avx"), always_inline)) inline
 
 struct AvxSegment {
@@ -337,8 +311,8 @@ VDK_AVX_INLINE void LoadEight(const VOSPOINT* eight, __m256& px, __m256& py) {
 }
 
 // Loads the first `count` (< 8) points and fills the other lanes with the
-// segment's start, whose distance is 0 (or NaN), which never beats. Masked
-// loads read nothing past the last point.
+// segment's start, whose distance is 0 (or NaN), which is never the largest.
+// Masked loads read nothing past the last point.
 VDK_AVX_INLINE void LoadFewer(const VOSPOINT* points, uint32_t count, const AvxSegment& s, __m256& px,
                               __m256& py) {
   const float* raw = &points->x;
@@ -355,7 +329,7 @@ VDK_AVX_INLINE void LoadFewer(const VOSPOINT* points, uint32_t count, const AvxS
 }
 
 // The squares of the distances of eight points, in the same operations and
-// order as DistanceFromSegment.
+// order as SquaredDistanceFromSegment.
 VDK_AVX_INLINE __m256 SquaredDistances(const AvxSegment& s, __m256 px, __m256 py) {
   const __m256 startXMinusX = _mm256_sub_ps(s.startX, px);
   const __m256 startYMinusY = _mm256_sub_ps(s.startY, py);
@@ -384,56 +358,60 @@ VDK_AVX_INLINE __m256 HorizontalMax(__m256 v) {
   return _mm256_max_ps(v, _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
 }
 
-// Bit i of the result is the bit of the lane that holds point i.
-inline unsigned ToPointOrder(unsigned laneBits) {
-  return (laneBits & 0xC3u) | ((laneBits & 0x0Cu) << 2) | ((laneBits & 0x30u) >> 2);
-}
-
-// The scan's state: the farthest point so far, and the bound a squared
-// distance must exceed to beat it. After a new farthest point the bound is
-// renewed only if another block follows.
-struct AvxScan {
-  FarthestPoint farthest;
-  __m256 beatingSquare;
-  bool boundIsStale;
-};
-
-// Settles a block in which at least one point beats the farthest so far: the
-// new farthest is the block's largest distance, at the first point that has
-// it.
-VDK_AVX_INLINE void ConsiderBlock(__m256 squares, uint32_t index, AvxScan& scan) {
-  if (scan.boundIsStale) {
-    scan.beatingSquare = _mm256_set1_ps(LargestSquareWithRootAtMost(scan.farthest.distance));
-    scan.boundIsStale = false;
-  }
-  const __m256 beats = _mm256_cmp_ps(squares, scan.beatingSquare, _CMP_GT_OQ);
-  if (_mm256_movemask_ps(beats) == 0) {
+// Folds per-lane maxima into `farthest`: the largest distance, at the lowest
+// index among the lanes that hold it. laneBlock numbers the block (from
+// `base`, eight points each) where each lane found its maximum.
+VDK_AVX_INLINE void MergeLanes(__m256 laneBest, __m256 laneBlock, uint32_t base, FarthestPoint& farthest) {
+  const float largest = _mm256_cvtss_f32(HorizontalMax(laneBest));
+  if (!(largest > farthest.distance)) {
     return;
   }
-  const __m256 candidates = Select(beats, _mm256_sqrt_ps(squares), _mm256_set1_ps(scan.farthest.distance));
-  const __m256 largest = HorizontalMax(candidates);
-  const auto atLargest = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(candidates, largest, _CMP_EQ_OQ)));
-  scan.farthest = {index + static_cast<uint32_t>(std::countr_zero(ToPointOrder(atLargest))),
-                   _mm256_cvtss_f32(largest)};
-  scan.boundIsStale = true;
+  static constexpr uint32_t kPointOfLane[kAvxLanes] = {0, 1, 4, 5, 2, 3, 6, 7};
+  alignas(32) float best[kAvxLanes];
+  alignas(32) float block[kAvxLanes];
+  _mm256_store_ps(best, laneBest);
+  _mm256_store_ps(block, laneBlock);
+  uint32_t index = std::numeric_limits<uint32_t>::max();
+  for (uint32_t lane = 0; lane < kAvxLanes; ++lane) {
+    if (best[lane] == largest) {
+      const uint32_t at = base + kAvxLanes * static_cast<uint32_t>(block[lane]) + kPointOfLane[lane];
+      index = at < index ? at : index;
+    }
+  }
+  farthest = {index, largest};
 }
 
 __attribute__((target("avx"))) FarthestPoint ScanAvx(const VOSPOINT* points, uint32_t first, uint32_t last) {
   const AvxSegment segment = MakeAvxSegment(points[first], points[last]);
-  // Nothing beats a distance of 0 but a square above 0.
-  AvxScan scan{{first, 0.0f}, _mm256_setzero_ps(), false};
+  FarthestPoint farthest{first, 0.0f};
   __m256 px;
   __m256 py;
   uint32_t i = first + 1;
-  for (; last - i >= kAvxLanes; i += kAvxLanes) {
-    LoadEight(points + i, px, py);
-    ConsiderBlock(SquaredDistances(segment, px, py), i, scan);
+  // Block numbers are counted in float: exact up to 2^24 blocks per chunk.
+  constexpr uint32_t kChunkBlocks = 1u << 24;
+  while (last - i >= kAvxLanes) {
+    const uint32_t blocks = std::min((last - i) / kAvxLanes, kChunkBlocks);
+    __m256 laneBest = _mm256_setzero_ps();
+    __m256 laneBlock = _mm256_setzero_ps();
+    __m256 block = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    for (uint32_t b = 0; b < blocks; ++b) {
+      LoadEight(points + i + kAvxLanes * b, px, py);
+      const __m256 distances = _mm256_sqrt_ps(SquaredDistances(segment, px, py));
+      const __m256 beats = _mm256_cmp_ps(distances, laneBest, _CMP_GT_OQ);
+      laneBest = _mm256_max_ps(distances, laneBest);  // distances > laneBest ? distances : laneBest
+      laneBlock = Select(beats, block, laneBlock);
+      block = _mm256_add_ps(block, one);
+    }
+    MergeLanes(laneBest, laneBlock, i, farthest);
+    i += kAvxLanes * blocks;
   }
   if (i < last) {
     LoadFewer(points + i, last - i, segment, px, py);
-    ConsiderBlock(SquaredDistances(segment, px, py), i, scan);
+    const __m256 distances = _mm256_sqrt_ps(SquaredDistances(segment, px, py));
+    MergeLanes(_mm256_max_ps(distances, _mm256_setzero_ps()), _mm256_setzero_ps(), i, farthest);
   }
-  return scan.farthest;
+  return farthest;
 }
 
 #undef VDK_AVX_INLINE
