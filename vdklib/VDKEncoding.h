@@ -116,7 +116,7 @@ unsigned long INKNativeToUTF(unsigned char* destination, const wchar_t* source);
 // results.
 enum class INKEncoderPath {
   kScalar,  // one unit at a time; runs everywhere
-  kAvx2,    // 256-bit vectors, with the scalar loop for short tails
+  kAvx2,    // vector code for processors with AVX2; the scalar loop for tails
 };
 
 // Selects a path; false (and no change) when the processor cannot run it.

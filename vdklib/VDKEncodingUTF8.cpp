@@ -1,24 +1,28 @@
 // UTF-16 and UTF-32 to UTF-8 encoders (declared in VDKEncoding.h).
 //
-// Each call first scans the source up to its terminator: that gives the unit
-// count, the UTF-8 byte count and whether the text fails. A counting call
-// stops there. A writing call then encodes the known number of units, so it
-// writes nothing but the terminator for a failing text and the counting and
-// writing passes share one definition of the count.
+// A counting call scans the source up to its terminator and returns the
+// byte count, or 0 when the text fails. A writing call first measures the
+// text (finds its terminator and whether it fails) and only then writes, so
+// that a failing text, whose counting pass asked for 1 byte, gets nothing
+// but the terminator. The writer's result is the number of bytes it wrote;
+// debug builds check it against the counting pass.
 //
-// Two implementations: a scalar loop, and AVX2 kernels chosen at run time.
-// The vector writers encode 8 units per step and may store up to 12 bytes
-// past the bytes of a step; they stop 16 units before the end of the source
-// so that those stores land inside the output still to be written (every
-// unit yields at least one byte) and the scalar loop finishes the text.
+// Two implementations: a scalar loop, and vector code for processors with
+// AVX2, chosen at run time. The scans read 256-bit blocks; the writers work
+// on 128-bit vectors (on processors that split 256-bit operations in two,
+// wider vectors gain nothing for shuffles and cost lane-crossing moves).
+// The writers encode 8 units per step and may store up to 12 bytes past the
+// bytes of a step; they stop 16 units before the end of the source so that
+// those stores land inside the output still to be written (every unit
+// yields at least one byte), and the scalar loop finishes the text.
 
 #include "vdklib/VDKEncoding.h"
 
 #include <immintrin.h>
 
 #include <array>
-#include <cassert>
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 
@@ -36,7 +40,7 @@ constexpr uint32_t kLastCodePoint = 0x10FFFF;
 
 struct SourceScan {
   size_t units;  // units before the terminator
-  size_t bytes;  // UTF-8 bytes they encode to (meaningless when !valid)
+  size_t bytes;  // UTF-8 bytes they encode to (0 when !valid, or when only measured)
   bool valid;
 };
 
@@ -115,15 +119,11 @@ unsigned char* WriteUtf32Scalar(unsigned char* out, const Unit32* source, size_t
 
 #define VDK_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 #define VDK_AVX2_INLINE __attribute__((target("avx2,bmi,popcnt"), always_inline)) inline
-// The scans read whole aligned 32-byte blocks, which never cross a page, so
-// they may read a few bytes before the text's start and after its terminator
-// (bytes they ignore). That is safe on every platform the kit runs on, but it
+// The scans read whole aligned 32- and 128-byte blocks, which never cross a
+// page, so they may read a few bytes before the text's start and after its
+// terminator (bytes they ignore). That is safe on every platform the kit runs on, but it
 // is outside the text's object, so the address checker is told to look away.
 #define VDK_AVX2_SCAN __attribute__((target("avx2,bmi,popcnt"), no_sanitize_address))
-
-// The writers work on 128-bit vectors: on processors that split 256-bit
-// operations in two, wider vectors gain nothing for the shuffles and cost
-// lane-crossing moves.
 
 // A pshufb pattern that packs the wanted bytes of 16 to the front, and how
 // many there are.
@@ -334,8 +334,6 @@ struct Utf16Tally {
   uint64_t units = 0;
   int64_t adjustment = 0;  // the sum of the -1 per unit and class
   uint64_t pairs = 0;
-  __m256i counters;
-  unsigned steps = 0;
 };
 
 VDK_AVX2_INLINE __m256i NarrowClasses(__m256i v, __m256i& upperBits) {
@@ -345,20 +343,20 @@ VDK_AVX2_INLINE __m256i NarrowClasses(__m256i v, __m256i& upperBits) {
   return _mm256_add_epi16(ascii, _mm256_cmpeq_epi16(upperBits, zero));
 }
 
-VDK_AVX2_INLINE void EmptyCounters(Utf16Tally& tally) {
-  const __m256i sums = _mm256_madd_epi16(tally.counters, _mm256_set1_epi16(1));
+VDK_AVX2_INLINE void EmptyCounters(__m256i& counters, Utf16Tally& tally) {
+  const __m256i sums = _mm256_madd_epi16(counters, _mm256_set1_epi16(1));
   const __m128i half = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
   const __m128i quarter = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0x4E));
   tally.adjustment += _mm_cvtsi128_si32(_mm_add_epi32(quarter, _mm_shuffle_epi32(quarter, 0xB1)));
-  tally.counters = _mm256_setzero_si256();
-  tally.steps = 0;
+  counters = _mm256_setzero_si256();
 }
 
 // Counts whole 128-byte superblocks from `address` until one holds a
 // terminator; returns the address of that one.
 VDK_AVX2_SCAN uintptr_t CountUtf16Superblocks(uintptr_t address, Utf16Tally& tally, uint32_t& highCarry) {
   const __m256i surrogateTag = _mm256_set1_epi16(static_cast<short>(0xD800));
-  tally.counters = _mm256_setzero_si256();
+  __m256i counters = _mm256_setzero_si256();
+  unsigned steps = 0;
   for (;; address += 128) {
     const __m256i a = Load32(address), b = Load32(address + 32), c = Load32(address + 64), d = Load32(address + 96);
     const __m256i minimum = _mm256_min_epu16(_mm256_min_epu16(a, b), _mm256_min_epu16(c, d));
@@ -366,7 +364,7 @@ VDK_AVX2_SCAN uintptr_t CountUtf16Superblocks(uintptr_t address, Utf16Tally& tal
     __m256i upperA, upperB, upperC, upperD;
     const __m256i classes = _mm256_add_epi16(_mm256_add_epi16(NarrowClasses(a, upperA), NarrowClasses(b, upperB)),
                                              _mm256_add_epi16(NarrowClasses(c, upperC), NarrowClasses(d, upperD)));
-    tally.counters = _mm256_add_epi16(tally.counters, classes);
+    counters = _mm256_add_epi16(counters, classes);
     const __m256i surrogates =
         _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(upperA, surrogateTag), _mm256_cmpeq_epi16(upperB, surrogateTag)),
                         _mm256_or_si256(_mm256_cmpeq_epi16(upperC, surrogateTag), _mm256_cmpeq_epi16(upperD, surrogateTag)));
@@ -377,9 +375,9 @@ VDK_AVX2_SCAN uintptr_t CountUtf16Superblocks(uintptr_t address, Utf16Tally& tal
       tally.pairs += SurrogatePairs(c, ~0u, highCarry) + SurrogatePairs(d, ~0u, highCarry);
     }
     tally.units += 64;
-    if (++tally.steps == 2048) EmptyCounters(tally);
+    if (++steps % 2048 == 0) EmptyCounters(counters, tally);
   }
-  EmptyCounters(tally);
+  EmptyCounters(counters, tally);
   return address;
 }
 
