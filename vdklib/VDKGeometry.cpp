@@ -34,23 +34,13 @@ inline float SquaredDistance(VOSPOINT a, VOSPOINT b) {
 
 inline float Distance(VOSPOINT a, VOSPOINT b) { return std::sqrt(SquaredDistance(a, b)); }
 
-// Distance from point to the segment start-end whose squared length (the
-// length by square root, then squared) the caller has computed once.
-inline float DistanceFromSegment(VOSPOINT start, VOSPOINT end, float lengthSquared, VOSPOINT point) {
-  const float u = ((start.y - point.y) * (start.y - end.y) - (start.x - point.x) * (end.x - start.x)) /
-                  lengthSquared;
-  // A zero-length segment gives u = NaN, which fails both tests.
-  if (u > 0.0f && u < 1.0f) {
-    const VOSPOINT foot{start.x + u * (end.x - start.x), start.y + u * (end.y - start.y)};
-    return Distance(point, foot);
-  }
-  return Smaller(Distance(point, start), Distance(point, end));
-}
-
-// The square of DistanceFromSegment, so that its root is DistanceFromSegment
-// to the bit: the nearer end is chosen on the squared distances, and since a
-// correctly rounded square root is monotonic, sqrt(min(p, q)) equals
-// min(sqrt(p), sqrt(q)). No branch on which case applies.
+// The square of the distance from point to the segment start-end, whose
+// squared length (the length by square root, then squared) the caller has
+// computed once. With u the projection parameter, the distance is the one to
+// the foot start + u (end - start) when 0 < u < 1, else to the nearer end (a
+// zero-length segment gives u = NaN, which fails the test). The nearer end is
+// chosen on the squared distances: a correctly rounded square root is
+// monotonic, so sqrt(min(p, q)) equals min(sqrt(p), sqrt(q)) to the bit.
 inline float SquaredDistanceFromSegment(VOSPOINT start, VOSPOINT end, float lengthSquared, VOSPOINT point) {
   const float u = ((start.y - point.y) * (start.y - end.y) - (start.x - point.x) * (end.x - start.x)) /
                   lengthSquared;
@@ -76,7 +66,7 @@ float VDKGetSquaredDistanceBetween(VOSPOINT a, VOSPOINT b) { return SquaredDista
 float VDKGetDistanceBetween(VOSPOINT a, VOSPOINT b) { return Distance(a, b); }
 
 float VDKGetDistanceFrom(VOSPOINT start, VOSPOINT end, VOSPOINT point) {
-  return DistanceFromSegment(start, end, SquaredLength(start, end), point);
+  return std::sqrt(SquaredDistanceFromSegment(start, end, SquaredLength(start, end), point));
 }
 
 VOSPOINT VDKGetPointBetween(VOSPOINT a, VOSPOINT b) {
