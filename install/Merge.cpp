@@ -27,10 +27,12 @@ struct MergeFailure {
 
 // Adds 0711 to a file whose type report says executable. The report is of the
 // object's contents, never of its path. A file with other hard links is left
-// alone: its mode is shared with a file outside the update.
+// alone: its mode is shared with a file outside the update. A file that has
+// all of 0711 already is not classified: the result could not change it.
 void FixExecutableFilePermissions(const FSRef& file) {
   FSCatalogInfo info;
   if (FSGetCatalogInfo(file, &info) != noErr || info.linkCount > 1) return;
+  if ((info.mode & kExecutableBits) == kExecutableBits) return;
   ScopedDescriptor contents;
   if (FSOpenFileForReading(file, &contents) != noErr) return;
   std::string report;
@@ -159,7 +161,7 @@ void ReportFailure(const MergeFailure& failure) {
 }  // namespace
 
 bool MoveDirectory(const char* source, const char* destination) {
-  Merge merge;
+  if (source == nullptr || destination == nullptr) return true;  // no folder: nothing to merge
   MergeFailure tooLong;
   if (std::strlen(source) > kMaxPathBytes) tooLong = {true, "refuse long path", source, ENAMETOOLONG};
   if (std::strlen(destination) > kMaxPathBytes) {
@@ -177,6 +179,7 @@ bool MoveDirectory(const char* source, const char* destination) {
   if (FSPathMakeRef(destination, &destinationRef, &destinationIsFolder) != noErr || !destinationIsFolder) {
     return true;
   }
+  Merge merge;
   if (merge.MergeFolder(sourceRef, source, destinationRef, destination)) return true;
   ReportFailure(merge.failure());
   return false;
