@@ -1,11 +1,8 @@
 # Geometry: points, rectangles, lines, polyline reduction, fractions.
 
-# The geometry formulas round after every operation; a fused multiply-add
-# would change their last bits. The kit's unit and the tests that check it
-# bit for bit are built without contraction.
-set_source_files_properties(${PROJECT_SOURCE_DIR}/vdklib/VDKGeometry.cpp
-  DIRECTORY ${PROJECT_SOURCE_DIR}/vdklib
-  PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
+# The tests compute expected values with the kit's formulas and compare them
+# bit for bit, so they are built without contraction too (as the kit's
+# geometry unit is, see vdklib/CMakeLists.txt).
 
 set(VDK_GEOMETRY_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GeometryPoints_test.cpp
