@@ -9,11 +9,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "vdklib/VDKEncoding.h"
+
+// Names the path in test listings.
+void PrintTo(INKEncoderPath path, std::ostream* out) { *out << (path == INKEncoderPath::kScalar ? "scalar" : "avx2"); }
 
 namespace {
 
