@@ -4,6 +4,7 @@
 // any byte written past it).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -42,13 +43,13 @@ std::vector<unsigned char> EncodeOnEveryPath(Encode encode, bool& failed) {
   for (INKEncoderPath path : {INKEncoderPath::kScalar, INKEncoderPath::kAvx2}) {
     if (!INKSelectEncoderPath(path)) continue;
     const unsigned long count = encode(nullptr);
-    auto* buffer = new unsigned char[count + 1];
-    const unsigned long written = encode(buffer);
+    // Exactly count + 1 bytes, so the sanitizer sees any write past them.
+    std::vector<unsigned char> bytes(count + 1, 0xAA);
+    const unsigned long written = encode(bytes.data());
     Require(written == count);
-    Require(buffer[count] == 0);
-    std::vector<unsigned char> bytes(buffer, buffer + count);
-    delete[] buffer;
-    Require(std::memchr(bytes.data(), 0, bytes.size()) == nullptr);
+    Require(bytes[count] == 0);
+    bytes.pop_back();
+    Require(std::find(bytes.begin(), bytes.end(), 0) == bytes.end());
     if (haveFirst) Require(bytes == first);
     first = bytes;
     haveFirst = true;
