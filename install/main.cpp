@@ -19,7 +19,9 @@ namespace {
 std::string RootOfFixedFolders(const std::string& productFolder) {
   return productFolder.substr(0, productFolder.rfind('/')) + "/root";
 }
-constexpr std::chrono::milliseconds kSystemComponentLimit = std::chrono::seconds(4);
+// Short enough for the tests that let it expire, long enough that a loaded
+// machine (sanitizer builds, parallel tests) never reaches it by accident.
+constexpr std::chrono::milliseconds kSystemComponentLimit = std::chrono::seconds(10);
 #else
 std::string RootOfFixedFolders(const std::string&) { return ""; }
 // How long the system component may take for its install step, and then to
