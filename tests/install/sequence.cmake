@@ -6,7 +6,7 @@ vdk_set_warnings(sequence_probe_app)
 
 vdk_add_test(install_applications_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Applications_test.cpp
-  LIBS vdk_install vdklib::platform)
+  LIBS vdk_install vdklib::platform vdk_test_support)
 target_include_directories(install_applications_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(install_applications_test PRIVATE
   PROBE_APP_PATH="$<TARGET_FILE:sequence_probe_app>")
@@ -14,7 +14,7 @@ add_dependencies(install_applications_test sequence_probe_app)
 
 vdk_add_test(install_sequence_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Sequence_test.cpp
-  LIBS vdk_install vdklib::platform)
+  LIBS vdk_install vdklib::platform vdk_test_support)
 target_include_directories(install_sequence_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(install_sequence_test PRIVATE
   PROBE_APP_PATH="$<TARGET_FILE:sequence_probe_app>"

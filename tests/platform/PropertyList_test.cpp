@@ -1,24 +1,15 @@
 #include "platform/PropertyList.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
+
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TemporaryFolder {
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "plist-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TemporaryFolder() { fs::remove_all(path); }
-  fs::path path;
-};
 
 std::string Dictionary(const std::string& body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body + "</dict></plist>";
@@ -46,10 +37,10 @@ TEST(ReadPropertyListString, ReadsTheStringUnderTheKeyOfTheTopDictionary) {
       {"binary\x01\x02plist", false, "", "not XML"},
       {"", false, "", "empty"},
   };
-  TemporaryFolder folder;
-  fs::path file = folder.path / "Info.plist";
+  vdk_test::TempFolder folder{"plist"};
+  fs::path file = folder.path() / "Info.plist";
   for (const Case& c : cases) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.document;
+    vdk_test::WriteFile(file, c.document);
     std::string value = "stale";
     EXPECT_EQ(ReadPropertyListString(file.c_str(), "CFBundleIdentifier", &value), c.found) << c.why;
     EXPECT_EQ(value, c.value) << c.why;
@@ -57,33 +48,32 @@ TEST(ReadPropertyListString, ReadsTheStringUnderTheKeyOfTheTopDictionary) {
 }
 
 TEST(ReadPropertyListString, RefusesWhatIsNotASmallRegularFile) {
-  TemporaryFolder folder;
+  vdk_test::TempFolder folder{"plist"};
   std::string value;
-  fs::path real = folder.path / "real.plist";
-  std::ofstream(real) << Dictionary("<key>K</key><string>v</string>");
-  fs::create_symlink(real, folder.path / "link.plist");
-  mkfifo((folder.path / "fifo.plist").c_str(), 0600);
-  std::ofstream(folder.path / "huge.plist") << Dictionary("<key>K</key><string>" + std::string(2 << 20, 'x') + "</string>");
+  fs::path real = folder.path() / "real.plist";
+  vdk_test::WriteFile(real, Dictionary("<key>K</key><string>v</string>"));
+  fs::create_symlink(real, folder.path() / "link.plist");
+  mkfifo((folder.path() / "fifo.plist").c_str(), 0600);
+  vdk_test::WriteFile(folder / "huge.plist", Dictionary("<key>K</key><string>" + std::string(2 << 20, 'x') + "</string>"));
 
   EXPECT_TRUE(ReadPropertyListString(real.c_str(), "K", &value));
-  EXPECT_FALSE(ReadPropertyListString((folder.path / "link.plist").c_str(), "K", &value));
-  EXPECT_FALSE(ReadPropertyListString((folder.path / "fifo.plist").c_str(), "K", &value)) << "and does not block";
-  EXPECT_FALSE(ReadPropertyListString((folder.path / "huge.plist").c_str(), "K", &value));
-  EXPECT_FALSE(ReadPropertyListString((folder.path / "missing").c_str(), "K", &value));
-  EXPECT_FALSE(ReadPropertyListString(folder.path.c_str(), "K", &value));
+  EXPECT_FALSE(ReadPropertyListString((folder.path() / "link.plist").c_str(), "K", &value));
+  EXPECT_FALSE(ReadPropertyListString((folder.path() / "fifo.plist").c_str(), "K", &value)) << "and does not block";
+  EXPECT_FALSE(ReadPropertyListString((folder.path() / "huge.plist").c_str(), "K", &value));
+  EXPECT_FALSE(ReadPropertyListString((folder.path() / "missing").c_str(), "K", &value));
+  EXPECT_FALSE(ReadPropertyListString(folder.path().c_str(), "K", &value));
 }
 
 TEST(ReadBundleIdentifierOfExecutable, UsesTheNearestEnclosingAppFolder) {
-  TemporaryFolder folder;
+  vdk_test::TempFolder folder{"plist"};
   auto plist = [&](const fs::path& bundle, const std::string& identifier) {
-    fs::create_directories(bundle / "Contents");
-    std::ofstream(bundle / "Contents" / "Info.plist")
-        << Dictionary("<key>CFBundleIdentifier</key><string>" + identifier + "</string>");
+    vdk_test::WriteFile(bundle / "Contents" / "Info.plist",
+                        Dictionary("<key>CFBundleIdentifier</key><string>" + identifier + "</string>"));
   };
-  fs::path outer = folder.path / "Outer.app";
+  fs::path outer = folder.path() / "Outer.app";
   plist(outer, "com.kavro.outer");
   plist(outer / "Contents" / "Helpers" / "Inner.APP", "com.kavro.inner");
-  fs::create_directories(folder.path / "NoInfo.app" / "Contents" / "MacOS");
+  fs::create_directories(folder.path() / "NoInfo.app" / "Contents" / "MacOS");
   struct Case {
     fs::path executable;
     bool found;
@@ -94,8 +84,8 @@ TEST(ReadBundleIdentifierOfExecutable, UsesTheNearestEnclosingAppFolder) {
       {outer / "Contents" / "Helpers" / "Inner.APP" / "Contents" / "MacOS" / "Inner", true, "com.kavro.inner",
        "the nearest bundle wins, in any letter case"},
       {outer / "Contents" / "MacOS" / "Outer (deleted)", true, "com.kavro.outer", "a deleted executable"},
-      {folder.path / "NoInfo.app" / "Contents" / "MacOS" / "NoInfo", false, "", "no Info.plist"},
-      {folder.path / "bin" / "tool", false, "", "not in a bundle"},
+      {folder.path() / "NoInfo.app" / "Contents" / "MacOS" / "NoInfo", false, "", "no Info.plist"},
+      {folder.path() / "bin" / "tool", false, "", "not in a bundle"},
       {outer, false, "", "the bundle folder itself is no executable inside it"},
   };
   for (const Case& c : cases) {

@@ -6,30 +6,14 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TemporaryFolder {
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "toolrunner-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TemporaryFolder() { fs::remove_all(path); }
-  fs::path path;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(RunTool, ReportsExitCodeSignalAndStartFailure) {
   struct Case {
@@ -49,8 +33,8 @@ TEST(RunTool, ReportsExitCodeSignalAndStartFailure) {
 }
 
 TEST(RunTool, PassesEachArgumentVerbatimWithoutAShell) {
-  TemporaryFolder folder;
-  fs::path record = folder.path / "arguments";
+  vdk_test::TempFolder folder{"toolrunner"};
+  fs::path record = folder.path() / "arguments";
   std::vector<std::string> odd = {"two words", "$(touch pwned)", "-x", "*", "'quote\"", "new\nline", ""};
   std::vector<std::string> arguments = {"sh", "-c", "printf '<%s>' \"$@\" > \"$0\"", record.string()};
   arguments.insert(arguments.end(), odd.begin(), odd.end());
@@ -59,17 +43,17 @@ TEST(RunTool, PassesEachArgumentVerbatimWithoutAShell) {
 
   std::string expected;
   for (const std::string& argument : odd) expected += "<" + argument + ">";
-  EXPECT_EQ(ReadFile(record), expected);
+  EXPECT_EQ(vdk_test::ReadFile(record), expected);
   EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
 }
 
 TEST(RunTool, FindsABareNameOnPath) {
-  TemporaryFolder folder;
-  fs::path tool = folder.path / "stand-in-tool";
-  std::ofstream(tool) << "#!/bin/sh\nexit 42\n";
+  vdk_test::TempFolder folder{"toolrunner"};
+  fs::path tool = folder.path() / "stand-in-tool";
+  vdk_test::WriteFile(tool, "#!/bin/sh\nexit 42\n");
   fs::permissions(tool, fs::perms::owner_all);
   std::string savedPath = getenv("PATH");
-  setenv("PATH", (folder.path.string() + ":" + savedPath).c_str(), 1);
+  setenv("PATH", (folder.path().string() + ":" + savedPath).c_str(), 1);
 
   int status = RunTool({"stand-in-tool"});
 

@@ -1,24 +1,15 @@
 #include "platform/TreePermissions.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
+
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TemporaryFolder {
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "treeperm-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TemporaryFolder() { fs::remove_all(path); }
-  fs::path path;
-};
 
 mode_t ModeOf(const fs::path& path) {
   struct stat status {};
@@ -27,8 +18,7 @@ mode_t ModeOf(const fs::path& path) {
 }
 
 void MakeFile(const fs::path& path, mode_t mode) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << "x";
+  vdk_test::WriteFile(path, "x");
   chmod(path.c_str(), mode);
 }
 
@@ -57,9 +47,9 @@ class Tree : public testing::Test {
     EXPECT_FALSE(fs::exists(outside / "missing"));
   }
 
-  TemporaryFolder folder;
-  fs::path top = folder.path / "top";
-  fs::path outside = folder.path / "outside";
+  vdk_test::TempFolder folder{"treeperm"};
+  fs::path top = folder.path() / "top";
+  fs::path outside = folder.path() / "outside";
 };
 
 TEST_F(Tree, ExactModeReachesFoldersAndSingleLinkFilesOnly) {
@@ -106,7 +96,7 @@ TEST_F(Tree, OwnerReachesFoldersAndSingleLinkFilesOnly) {
 }
 
 TEST_F(Tree, OpenDirectoryBelowRefusesLinksAndClimbing) {
-  ScopedDescriptor parent = OpenTrustedDirectory(folder.path.c_str());
+  ScopedDescriptor parent = OpenTrustedDirectory(folder.path().c_str());
   struct Case {
     const char* relative;
     bool opens;
@@ -126,7 +116,7 @@ TEST_F(Tree, OpenDirectoryBelowRefusesLinksAndClimbing) {
 }
 
 TEST_F(Tree, OpenOrCreateMakesMissingFoldersButNeverThroughALink) {
-  ScopedDescriptor parent = OpenTrustedDirectory(folder.path.c_str());
+  ScopedDescriptor parent = OpenTrustedDirectory(folder.path().c_str());
   EXPECT_TRUE(OpenOrCreateDirectoryBelow(parent.get(), "top/new/newer", 0700, geteuid(), getegid()).valid());
   EXPECT_TRUE(fs::is_directory(top / "new" / "newer"));
   EXPECT_FALSE(OpenOrCreateDirectoryBelow(parent.get(), "top/folder-link/new", 0700, geteuid(), getegid()).valid());
@@ -136,15 +126,15 @@ TEST_F(Tree, OpenOrCreateMakesMissingFoldersButNeverThroughALink) {
 }
 
 TEST(TreeDepth, AWalkStopsAtTheDeepestLevelAndReportsIt) {
-  TemporaryFolder folder;
-  ScopedDescriptor current = OpenTrustedDirectory(folder.path.c_str());
+  vdk_test::TempFolder folder{"treeperm"};
+  ScopedDescriptor current = OpenTrustedDirectory(folder.path().c_str());
   for (int level = 0; level <= kDeepestTreeLevel; ++level) {
     mkdirat(current.get(), "d", 0700);
     current = OpenDirectoryBelow(current.get(), "d");
   }
-  ScopedDescriptor top = OpenTrustedDirectory(folder.path.c_str());
+  ScopedDescriptor top = OpenTrustedDirectory(folder.path().c_str());
   EXPECT_FALSE(ChangeModeOfTree(top.get(), {0755, false}, true));
-  EXPECT_EQ(ModeOf(folder.path / "d"), 0755u);
+  EXPECT_EQ(ModeOf(folder.path() / "d"), 0755u);
 }
 
 }  // namespace

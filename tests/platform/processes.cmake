@@ -7,4 +7,4 @@ vdk_add_test(platform_processes_test
     ${CMAKE_CURRENT_LIST_DIR}/PropertyList_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UserAccounts_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TreePermissions_test.cpp
-  LIBS vdklib::platform)
+  LIBS vdklib::platform vdk_test_support)

@@ -1,15 +1,13 @@
 // Resource files: tables read from real files, malformed files refused,
 // image tables handed to a registered maker with paths kept inside the
 // resource folder.
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "runtime/local/LocalUnicode.h"
 #include "tests/runtime/RuntimeTesting.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -17,28 +15,25 @@ class ResourceTest : public RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    char pattern[] = "/tmp/vdk-resource-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_TRUE(folder_.ok());
     factory_ = VOSGetInterface<VOSResourceFactory>(root_.get(), VOS_RESOURCE_FACTORY_GUID);
     ASSERT_TRUE(factory_);
   }
   void TearDown() override {
     factory_.reset();
-    std::filesystem::remove_all(folder_);
     RuntimeTest::TearDown();
   }
 
   VOSPtr<VOSResource> Load(const std::string& contents) {
-    std::ofstream(folder_ + "/resource.xml", std::ios::binary) << contents;
+    vdk_test::WriteFile(folder_ / "resource.xml", contents);
     VOSPtr<VOSResource> resource;
     const bool made = factory_->CreateResource(Folder().c_str(), L"resource.xml", resource.put());
     EXPECT_EQ(made, static_cast<bool>(resource));
     return resource;
   }
-  std::wstring Folder() const { return vos_local::DecodeUTF8(folder_); }
+  std::wstring Folder() const { return vos_local::DecodeUTF8(folder_.path().string()); }
 
-  std::string folder_;
+  vdk_test::TempFolder folder_{"vdk-resource"};
   VOSPtr<VOSResourceFactory> factory_;
 };
 
@@ -132,11 +127,11 @@ TEST_F(ResourceTest, MalformedFilesGiveNoResource) {
 TEST_F(ResourceTest, RefusesMissingFilesAndNamesWithAFolder) {
   VOSPtr<VOSResource> resource;
   EXPECT_FALSE(factory_->CreateResource(Folder().c_str(), L"absent.xml", resource.put()));
-  std::ofstream(folder_ + "/resource.xml") << "<resource/>";
+  vdk_test::WriteFile(folder_ / "resource.xml", "<resource/>");
   EXPECT_FALSE(factory_->CreateResource(Folder().c_str(), L"../resource.xml", resource.put()));
   EXPECT_FALSE(factory_->CreateResource(nullptr, L"resource.xml", resource.put()));
   EXPECT_FALSE(factory_->CreateResource(Folder().c_str(), L"", resource.put()));
-  std::filesystem::create_directory(folder_ + "/dir.xml");
+  std::filesystem::create_directory(folder_ / "dir.xml");
   EXPECT_FALSE(factory_->CreateResource(Folder().c_str(), L"dir.xml", resource.put()));
   EXPECT_TRUE(factory_->CreateResource(Folder().c_str(), L"resource.xml", resource.put()));
 }

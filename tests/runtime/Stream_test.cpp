@@ -1,15 +1,13 @@
 // File streams over real temporary files, and the converting endian stream.
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "runtime/local/LocalUnicode.h"
 #include "tests/runtime/RuntimeTesting.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -17,25 +15,12 @@ class StreamTest : public RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    char pattern[] = "/tmp/vdk-stream-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(folder_);
-    RuntimeTest::TearDown();
+    ASSERT_TRUE(folder_.ok());
   }
 
-  std::wstring PathOf(const char* name) const {
-    return vos_local::DecodeUTF8(folder_ + "/" + name);
-  }
-  void WriteFile(const char* name, const std::string& bytes) const {
-    std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string ReadFile(const char* name) const {
-    std::ifstream in(folder_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::wstring PathOf(const char* name) const { return vos_local::DecodeUTF8((folder_ / name).string()); }
+  void WriteFile(const char* name, const std::string& bytes) const { vdk_test::WriteFile(folder_ / name, bytes); }
+  std::string ReadFile(const char* name) const { return vdk_test::ReadFile(folder_ / name); }
   VOSPtr<VOSIO> OpenStream(const char* name, uint32_t mode) {
     VOSPtr<VOSIO> stream;
     EXPECT_TRUE(io_->CreateIO(stream.put()));
@@ -43,7 +28,7 @@ class StreamTest : public RuntimeTest {
     return stream;
   }
 
-  std::string folder_;
+  vdk_test::TempFolder folder_{"vdk-stream"};
 };
 
 TEST_F(StreamTest, ReadsToTheEndAndReportsState3) {

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "EnvironmentTesting.h"
-#include "runtime/VOSLocalRuntime.h"
-#include "vdklib/VDKEnvironment.h"
+#include "tests/support/KitEnvironment.h"
 #include "vdklib/VDKObject.h"
 #include "vdklib/VDKString.h"
 
@@ -104,22 +103,7 @@ class UncopyableObject final : public VOSObject {
 };
 
 // Each test runs against a fresh runtime and ends with nothing left alive.
-class VDKCollectionsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(VOSCreateRoot(root_.put()));
-    ASSERT_TRUE(VDKSetupEnvironment(root_.get(), nullptr));
-  }
-  void TearDown() override {
-    VDKTakedownEnvironment();
-    root_.reset();
-    EXPECT_EQ(VOSLiveObjectCount(), 0);
-  }
-  VOSRoot* Root() const { return root_.get(); }
-
- private:
-  VOSPtr<VOSRoot> root_;
-};
+using VDKCollectionsTest = vdk_test::KitEnvironmentTest;
 
 // ---- Deep copy ----------------------------------------------------------------
 
@@ -372,7 +356,7 @@ TEST_F(VDKCollectionsTest, TokenListSplitsAtAnyDelimiterAndSkipsEmptyTokens) {
   };
   for (const Row& row : rows) {
     VOSList* list = reinterpret_cast<VOSList*>(&list);  // any non-null value: must be overwritten
-    EXPECT_EQ(VDKCreateTokenList(Root(), row.text, row.delimiters, &list), row.made) << row.text;
+    EXPECT_EQ(VDKCreateTokenList(root(), row.text, row.delimiters, &list), row.made) << row.text;
     VOSPtr<VOSList> owned(list, VOSAdopt);
     if (!row.made) {
       EXPECT_EQ(list, nullptr) << row.text;
@@ -384,7 +368,7 @@ TEST_F(VDKCollectionsTest, TokenListSplitsAtAnyDelimiterAndSkipsEmptyTokens) {
 }
 
 TEST_F(VDKCollectionsTest, TokenListWithoutAnObjectFactoryLeavesTheListAlone) {
-  TestRoot refusing(Root());
+  TestRoot refusing(root());
   refusing.refused[VOS_OBJECT_FACTORY_GUID] = true;
   VOSList* const sentinel = reinterpret_cast<VOSList*>(&refusing);
   VOSList* untouched = sentinel;
@@ -397,7 +381,7 @@ TEST_F(VDKCollectionsTest, TokenListWithoutAnObjectFactoryLeavesTheListAlone) {
 TEST_F(VDKCollectionsTest, TokenListLeavesTheTextUnchanged) {
   const wchar_t text[] = L"x,y";
   VOSPtr<VOSList> list;
-  ASSERT_TRUE(VDKCreateTokenList(Root(), text, nullptr, list.put()));
+  ASSERT_TRUE(VDKCreateTokenList(root(), text, nullptr, list.put()));
   EXPECT_STREQ(text, L"x,y");
 }
 

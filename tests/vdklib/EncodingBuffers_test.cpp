@@ -10,9 +10,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "runtime/VOSLocalRuntime.h"
+#include "tests/support/KitEnvironment.h"
 #include "vdklib/VDKEncoding.h"
-#include "vdklib/VDKEnvironment.h"
 
 namespace {
 
@@ -37,22 +36,9 @@ class ScopedCtypeLocale {
   bool ok_ = false;
 };
 
-class EncodingBuffers : public ::testing::Test {
+class EncodingBuffers : public vdk_test::KitEnvironmentTest {
  protected:
-  void SetUp() override {
-    VOSRuntimeSettings settings;
-    settings.systemFlags = 0x100000;  // the test keeps its own locale
-    ASSERT_TRUE(VOSCreateRoot(settings, root_.put()));
-    ASSERT_TRUE(VDKSetupEnvironment(root_.get(), nullptr));
-  }
-  void TearDown() override {
-    VDKTakedownEnvironment();
-    root_.reset();
-    EXPECT_EQ(VOSLiveObjectCount(), 0) << "a runtime object was not released";
-  }
-
- private:
-  VOSPtr<VOSRoot> root_;
+  EncodingBuffers() { settings_.systemFlags = 0x100000; }  // the test keeps its own locale
 };
 
 std::vector<unsigned char> BytesOf(const unsigned char* text) {

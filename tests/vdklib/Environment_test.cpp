@@ -1,15 +1,14 @@
 // VDKSetupEnvironment and VDKTakedownEnvironment over a test root that
 // wraps the local runtime: what is fetched, in which order, what is held,
 // and that every reference taken is released exactly once.
-#include <stdlib.h>
-
 #include <clocale>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/local/LocalUnicode.h"
+#include "tests/support/TempFolder.h"
 #include "tests/vdklib/EnvironmentTesting.h"
 
 namespace {
@@ -71,7 +70,7 @@ class EnvironmentTest : public ::testing::Test {
     EXPECT_EQ(root_->HeldReferences(), 0u) << "every reference on the root was released";
     services_.clear();
     real_.reset();
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    folder_.reset();
     EXPECT_EQ(VOSLiveObjectCount(), 0);
   }
 
@@ -93,18 +92,17 @@ class EnvironmentTest : public ::testing::Test {
 
   // A resource folder holding `contents` as its resource.xml.
   std::wstring ResourceFolder(const std::string& contents) {
-    char pattern[] = "/tmp/vdk-environment-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    std::ofstream(folder_ + "/resource.xml") << contents;
-    return vos_local::DecodeUTF8(folder_);
+    folder_.emplace("vdk-environment");
+    EXPECT_TRUE(folder_->ok());
+    vdk_test::WriteFile(*folder_ / "resource.xml", contents);
+    return vos_local::DecodeUTF8(folder_->path().string());
   }
 
   VOSRuntimeSettings settings_;
   VOSPtr<VOSRoot> real_;
   std::unique_ptr<TestRoot> root_;
   std::vector<VOSPtr<VOSInterface>> services_;
-  std::string folder_;
+  std::optional<vdk_test::TempFolder> folder_;  // made by ResourceFolder
 };
 
 TEST_F(EnvironmentTest, NullRootFillsNothing) {
@@ -225,14 +223,14 @@ TEST_F(EnvironmentTest, ResourceProblemsFailWithEverythingElseFilled) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
     std::wstring folder = ResourceFolder(c.contents ? c.contents : "");
-    if (!c.contents) std::filesystem::remove(folder_ + "/resource.xml");
+    if (!c.contents) std::filesystem::remove(*folder_ / "resource.xml");
     EXPECT_FALSE(VDKSetupEnvironment(root_.get(), folder.c_str()));
     EXPECT_TRUE(g_oThreadExchange);
     EXPECT_TRUE(g_oDebug);
     EXPECT_EQ(static_cast<bool>(g_oResource), c.resourceHeld);
     EXPECT_FALSE(g_oStringTable);
     VDKTakedownEnvironment();
-    std::filesystem::remove_all(folder_);
+    folder_.reset();
   }
 }
 

@@ -13,8 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/VOSLocalRuntime.h"
-#include "vdklib/VDKEnvironment.h"
+#include "tests/support/KitEnvironment.h"
 #include "vdklib/VDKString.h"
 
 namespace {
@@ -62,21 +61,7 @@ struct DestructionProbe {
 };
 
 // Each test runs against a fresh runtime and ends with nothing left alive.
-class RuntimeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(VOSCreateRoot(root_.put()));
-    ASSERT_TRUE(VDKSetupEnvironment(root_.get(), nullptr));
-  }
-  void TearDown() override {
-    VDKTakedownEnvironment();
-    root_.reset();
-    EXPECT_EQ(VOSLiveObjectCount(), 0);
-  }
-
- private:
-  VOSPtr<VOSRoot> root_;
-};
+using RuntimeTest = vdk_test::KitEnvironmentTest;
 
 using VDKStringObject = VDKObject<VDKString>;
 

@@ -1,6 +1,6 @@
-// Shared pieces of the text-file and services tests: a kit environment over
-// our runtime, a temporary folder, byte files, an iconv bridge and streams of
-// our own that implement the runtime's stream interface.
+// Shared pieces of the text-file and services tests: byte files, an iconv
+// bridge and streams of our own that implement the runtime's stream
+// interface, beside the kit environment and temporary folder they use.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,80 +9,33 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "runtime/VOSIO.h"
-#include "runtime/VOSLocalRuntime.h"
 #include "runtime/VOSPtr.h"
-#include "vdklib/VDKEnvironment.h"
+#include "tests/support/KitEnvironment.h"
+#include "tests/support/TempFolder.h"
 
 namespace textfile_testing {
 
 using Bytes = std::vector<unsigned char>;
 
-// Builds the kit's environment over a fresh root of our runtime, tears it
-// down afterwards and checks that no runtime object outlives the test.
-class KitEnvironmentTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(VOSCreateRoot(settings_, root_.put()));
-    ASSERT_TRUE(VDKSetupEnvironment(root_.get(),
-                                    resourceFolder_.empty() ? nullptr : resourceFolder_.c_str()));
-  }
-  void TearDown() override {
-    VDKTakedownEnvironment();
-    root_.reset();
-    EXPECT_EQ(VOSLiveObjectCount(), 0) << "runtime objects left alive";
-  }
-  VOSRoot* root() const { return root_.get(); }
-
-  // A derived fixture may change these before calling SetUp.
-  VOSRuntimeSettings settings_;
-  std::wstring resourceFolder_;
-
- private:
-  VOSPtr<VOSRoot> root_;
-};
-
-// A folder under the system's temporary folder, removed with its content.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vdk-textfile-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  bool ok() const { return !path_.empty(); }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using vdk_test::KitEnvironmentTest;
+using vdk_test::TempFolder;
 
 inline std::wstring WidePath(const std::filesystem::path& path) { return path.wstring(); }
 
 inline Bytes ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string bytes = vdk_test::ReadFile(path);
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  vdk_test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 // Converts bytes between two encodings with the C library's iconv; none when

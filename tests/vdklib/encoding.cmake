@@ -12,5 +12,5 @@ endif()
 if(TARGET vdklib::runtime)
   vdk_add_test(encoding_buffers_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/EncodingBuffers_test.cpp
-    LIBS vdklib::vdk vdklib::runtime)
+    LIBS vdklib::vdk vdklib::runtime vdk_test_support)
 endif()

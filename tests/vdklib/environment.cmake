@@ -3,7 +3,7 @@
 if(TARGET vdklib::runtime)
   vdk_add_test(vdk_environment_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/Environment_test.cpp
-    LIBS vdklib::vdk vdklib::runtime)
+    LIBS vdklib::vdk vdklib::runtime vdk_test_support)
 
   # A program that exits with the environment still built: the holders must
   # release everything during static destruction, while the runtime still

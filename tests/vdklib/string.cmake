@@ -5,5 +5,5 @@ if(TARGET vdklib::runtime)
       ${CMAKE_CURRENT_LIST_DIR}/StringCore_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/StringDerived_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/StringSelfCheck_test.cpp
-    LIBS vdklib::vdk vdklib::runtime)
+    LIBS vdklib::vdk vdklib::runtime vdk_test_support)
 endif()

@@ -6,5 +6,5 @@ if(TARGET vdklib::runtime)
       ${CMAKE_CURRENT_LIST_DIR}/TextFile_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/TextFileCopy_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/Services_test.cpp
-    LIBS vdklib::vdk vdklib::runtime)
+    LIBS vdklib::vdk vdklib::runtime vdk_test_support)
 endif()

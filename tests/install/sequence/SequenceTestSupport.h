@@ -13,12 +13,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/ToolRunner.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
@@ -26,34 +26,19 @@ namespace sequence_test {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteFile(const fs::path& path, const std::string& contents) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << contents;
-}
+using vdk_test::ReadFile;
+using vdk_test::WriteFile;
 
 inline fs::perms ModeOf(const fs::path& path) { return fs::symlink_status(path).permissions(); }
 
-// A fresh folder under the temporary folder, removed with everything in it
-// (links are removed, not followed).
+// A fresh temporary folder for one test, and the part of its name that is
+// unique to it.
 struct TemporaryTree {
-  TemporaryTree() {
-    std::string pattern = (fs::temp_directory_path() / "installhelper-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-    token = path.filename().string().substr(sizeof "installhelper-test-" - 1);
-  }
-  ~TemporaryTree() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-  std::string token;  // unique to this tree: keeps bundle names apart between tests
+  static constexpr char kPrefix[] = "installhelper-test";
+  vdk_test::TempFolder folder{kPrefix};
+  fs::path path = folder.path();
+  // Keeps bundle names apart between tests (the name is kPrefix-XXXXXX).
+  std::string token = folder.ok() ? path.filename().string().substr(sizeof kPrefix) : "";
 };
 
 // Held by every test that starts suite-like processes or runs the helper.
