@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/FastestRunReporter.h"
 #include "vdklib/VDKEncoding.h"
 
 namespace {
@@ -243,19 +244,9 @@ const Entry kEntries[] = {
     {"utf32/iconv_one_pass", Iconv32},     {"utf32/memcpy", Memcpy32},
 };
 
-// Keeps each run's time per iteration for the table printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the table of throughputs and ratios at the end.
+class RatioReporter : public FastestRunReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With repetitions, the fastest one: the machine's noise only ever adds.
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      auto [entry, inserted] = milliseconds_.emplace(run.run_name.function_name, run.GetAdjustedRealTime());
-      if (!inserted) entry->second = std::min(entry->second, run.GetAdjustedRealTime());
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
   void PrintRatios() const {
     std::printf("\nGB/s of source text (64 MiB); ICU and iconv time over the kit's two-pass time;\n"
                 "the kit's two-pass time over memcpy's (the physical limit):\n");
@@ -267,8 +258,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   double Seconds(const std::string& encoding, const char* what, const char* corpus) const {
-    auto found = milliseconds_.find(encoding + "/" + what + "/" + corpus);
-    return found == milliseconds_.end() ? 0 : found->second / 1e3;
+    return TimeOf(encoding + "/" + what + "/" + corpus) / 1e3;  // registered in milliseconds
   }
 
   void PrintRow(const std::string& encoding, const char* corpus) const {
@@ -285,8 +275,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 gbps(ink), gbps(count), gbps(icu), gbps(iconvTime), gbps(copy), ratio(icu, ink),
                 ratio(iconvTime, ink), ratio(ink, copy));
   }
-
-  std::map<std::string, double> milliseconds_;  // per iteration, by benchmark name
 };
 
 }  // namespace

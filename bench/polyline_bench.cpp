@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/FastestRunReporter.h"
 #include "vdklib/VDKGeometry.h"
 
 namespace {
@@ -155,29 +155,16 @@ BENCHMARK(BM_ZigZag_Boost)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan_Scalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan_Avx)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's time per iteration for the
-// ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the ratios at the end.
+class RatioReporter : public FastestRunReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
   void PrintRatio(const char* what, const std::string& ours, const std::string& peer, const char* peerName) const {
-    const auto o = seconds_.find(ours);
-    const auto p = seconds_.find(peer);
-    if (o != seconds_.end() && p != seconds_.end() && o->second > 0) {
-      std::printf("%-12s %s %.2fx the throughput of %s\n", what, ours.c_str(), p->second / o->second, peerName);
+    const double oursTime = TimeOf(ours);
+    const double peerTime = TimeOf(peer);
+    if (oursTime > 0 && peerTime > 0) {
+      std::printf("%-12s %s %.2fx the throughput of %s\n", what, ours.c_str(), peerTime / oursTime, peerName);
     }
   }
-
- private:
-  std::map<std::string, double> seconds_;
 };
 
 }  // namespace
