@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/FastestRunReporter.h"
+#include "tests/support/PolylineSamples.h"
 #include "vdklib/VDKGeometry.h"
 
 namespace {
@@ -34,28 +35,6 @@ struct Workload {
   PeerLine peerPoints;
 };
 
-Polyline RandomWalk(size_t count) {
-  std::mt19937 random(7);
-  std::normal_distribution<float> move(0.0f, 1.0f);
-  Polyline points(count);
-  VOSPOINT at{0.0f, 0.0f};
-  for (VOSPOINT& p : points) {
-    p = at;
-    at.x += move(random);
-    at.y += move(random);
-  }
-  return points;
-}
-
-Polyline ZigZag(size_t count) {
-  Polyline points(count);
-  for (size_t i = 0; i < count; ++i) {
-    const float amplitude = static_cast<float>(i);
-    points[i] = {static_cast<float>(i), i % 2 == 0 ? amplitude : -amplitude};
-  }
-  return points;
-}
-
 Workload MakeWorkload(const char* name, float tolerance, Polyline points) {
   PeerLine peer;
   peer.reserve(points.size());
@@ -66,12 +45,15 @@ Workload MakeWorkload(const char* name, float tolerance, Polyline points) {
 }
 
 const Workload& Walk() {
-  static const Workload walk = MakeWorkload("walk_1M", 0.5f, RandomWalk(1000000));
+  static const Workload walk = [] {
+    std::mt19937 random(7);
+    return MakeWorkload("walk_1M", 0.5f, vdk_test::RandomWalk(random, 1000000));
+  }();
   return walk;
 }
 
 const Workload& Zig() {
-  static const Workload zig = MakeWorkload("zigzag_20k", 0.5f, ZigZag(20000));
+  static const Workload zig = MakeWorkload("zigzag_20k", 0.5f, vdk_test::ZigZag(20000));
   return zig;
 }
 

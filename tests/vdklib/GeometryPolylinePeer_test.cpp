@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/PolylineSamples.h"
 #include "vdklib/VDKGeometry.h"
 
 namespace {
@@ -25,6 +26,7 @@ namespace {
 using PeerPoint = boost::geometry::model::d2::point_xy<float>;
 using PeerLine = boost::geometry::model::linestring<PeerPoint>;
 using Polyline = std::vector<VOSPOINT>;
+using vdk_test::RandomWalk;
 
 Polyline Reduce(float tolerance, const Polyline& points) {
   Polyline result(points.size());
@@ -44,18 +46,6 @@ Polyline PeerReduce(float tolerance, const Polyline& points) {
     result.push_back({p.x(), p.y()});
   }
   return result;
-}
-
-Polyline RandomWalk(std::mt19937& random, size_t count) {
-  std::normal_distribution<float> move(0.0f, 1.0f);
-  Polyline points(count);
-  VOSPOINT at{0.0f, 0.0f};
-  for (VOSPOINT& p : points) {
-    p = at;
-    at.x += move(random);
-    at.y += move(random);
-  }
-  return points;
 }
 
 TEST(GeometryPolylinePeer, SameKeptPointsAsBoostSimplify) {

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/PolylineSamples.h"
 #include "vdklib/VDKGeometry.h"
 
 namespace {
@@ -19,6 +20,8 @@ using vdk::detail::DistanceScan;
 using vdk::detail::FarthestPoint;
 using vdk::detail::FindFarthestPoint;
 using Polyline = std::vector<VOSPOINT>;
+using vdk_test::RandomWalk;
+using vdk_test::ZigZag;
 
 bool SamePoint(VOSPOINT a, VOSPOINT b) {
   return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
@@ -83,36 +86,12 @@ Polyline ReferenceReduce(float tolerance, const Polyline& points) {
   return result;
 }
 
-Polyline RandomWalk(std::mt19937& random, size_t count, float step) {
-  std::normal_distribution<float> move(0.0f, step);
-  Polyline points(count);
-  VOSPOINT at{0.0f, 0.0f};
-  for (VOSPOINT& p : points) {
-    p = at;
-    at.x += move(random);
-    at.y += move(random);
-  }
-  return points;
-}
-
 // Small whole-number coordinates: many exact ties, duplicates and collinear runs.
 Polyline RandomGrid(std::mt19937& random, size_t count) {
   std::uniform_int_distribution<int> coordinate(0, 6);
   Polyline points(count);
   for (VOSPOINT& p : points) {
     p = {static_cast<float>(coordinate(random)), static_cast<float>(coordinate(random))};
-  }
-  return points;
-}
-
-// Alternating sides with growing amplitude: every level of the reduction
-// splits off only the point before the end, so a recursive descent goes as
-// deep as the polyline is long.
-Polyline ZigZag(size_t count) {
-  Polyline points(count);
-  for (size_t i = 0; i < count; ++i) {
-    const float amplitude = static_cast<float>(i);
-    points[i] = {static_cast<float>(i), i % 2 == 0 ? amplitude : -amplitude};
   }
   return points;
 }

@@ -14,12 +14,12 @@ set_source_files_properties(${VDK_GEOMETRY_TEST_SOURCES} PROPERTIES COMPILE_OPTI
 find_package(Threads REQUIRED)
 vdk_add_test(vdk_geometry_test
   SOURCES ${VDK_GEOMETRY_TEST_SOURCES}
-  LIBS vdklib::vdk Threads::Threads)
+  LIBS vdklib::vdk Threads::Threads vdk_test_support)
 
 # The reduction against an independent implementation of the same method.
 find_package(Boost 1.74 QUIET)
 if(Boost_FOUND)
   vdk_add_test(vdk_geometry_peer_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/GeometryPolylinePeer_test.cpp
-    LIBS vdklib::vdk Boost::headers)
+    LIBS vdklib::vdk Boost::headers vdk_test_support)
 endif()
