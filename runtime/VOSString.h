@@ -49,4 +49,13 @@ class VOSString : public VOSObject {
   virtual long Find(const VOSCHAR* text, long start) const = 0;
   virtual long ReverseFind(VOSCHAR ch, long start) const = 0;
   virtual long ReverseFind(const VOSCHAR* text, long start) const = 0;
+
+  // Operations added later stand below, in the order they were added, so
+  // that the slots above keep their places.
+
+  // Makes room for a text of `capacity` characters, so that growing up to
+  // that length allocates nothing more (a loader that knows the most it
+  // will append calls it first). The text does not change; a capacity no
+  // larger than the current room does nothing.
+  virtual void Reserve(long capacity) = 0;
 };

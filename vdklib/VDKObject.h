@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "runtime/VOSPtr.h"
 #include "runtime/VOSRuntime.h"
@@ -49,6 +50,11 @@ class VDKObject final : public VOSObject {
  public:
   // Copies the value in; the count starts at 1, owned by the creator.
   explicit VDKObject(const T& value) : value_(value) {}
+  // Makes the value in place from `arguments`, sparing a copy of a value
+  // made only to be copied in (GetTokens makes each token's string so).
+  template <class... Arguments>
+  explicit VDKObject(std::in_place_t, Arguments&&... arguments)
+      : value_(std::forward<Arguments>(arguments)...) {}
   ~VDKObject() override = default;
 
   VDKObject(const VDKObject&) = delete;

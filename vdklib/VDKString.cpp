@@ -398,24 +398,19 @@ VDKString VDKString::GetRightFrom(VDKString separator) const {
   return GetRight(GetLength() - position - separator.GetLength());
 }
 
-// One pass over the text: each token is copied once, into a reused buffer
-// that gives it its terminator, instead of copying the rest of the string at
-// every separator.
+// One pass over the text: each token is copied once into a reused buffer
+// that gives it its terminator, and from there into the element's own
+// runtime string, made in place inside the element; the rest of the string
+// is never copied again.
 bool VDKString::GetTokens(wchar_t separator, VDKStringArray& tokens, unsigned char skipEmpty) const {
   tokens.RemoveAll();
   VOSArray* array = tokens.GetArray();
-  // Each element is made as a copy of an empty string and then given its
-  // token's text, which spares making and dropping a temporary string per token.
-  const VDKString empty;
-  empty.Verify();
   std::wstring token;
   const auto deliver = [&](std::wstring_view text) {
     token.assign(text);
-    unsigned char handedOut = 0;
-    VDKObject<VDKString>* element = VDKObjectHandler<VDKString>::CreateNew(empty, handedOut);
-    element->GetValue().string_->Set(token.c_str());
+    auto* element = new VDKObject<VDKString>(std::in_place, token.c_str());
     array->Add(element);
-    if (handedOut) element->Release();
+    element->Release();  // the array holds the only reference now
   };
 
   const std::wstring_view text = TextOf(*this);

@@ -84,13 +84,17 @@ VOSPtr<VOSIO> MakeFileStream() {
 // A runtime string built piece by piece: each piece is decoded into a small
 // buffer that stays in the cache and then appended, which is faster than
 // decoding a whole file into one large buffer and copying it once more.
+// No input unit (byte or 16-bit unit) decodes to more than one character (a
+// malformed sequence gives one U+FFFD), so a count of units bounds both a
+// piece's characters and the whole text's, and no counting pass is needed.
 class PieceByPieceText {
  public:
-  // maxPieceUnits: the most input units (bytes or 16-bit units) of a piece.
-  // No unit decodes to more than one character (a malformed sequence gives
-  // one U+FFFD), so that many characters plus a terminator always suffice
-  // and no counting pass is needed.
-  explicit PieceByPieceText(std::size_t maxPieceUnits) : decoded_(new VOSCHAR[maxPieceUnits + 1]) {}
+  // maxPieceUnits: the most input units of a piece. totalUnits: the most
+  // input units of the whole text; the string is given room for that many
+  // characters at once, so it never regrows (pages never written are never
+  // touched).
+  PieceByPieceText(std::size_t maxPieceUnits, std::size_t totalUnits)
+      : decoded_(new VOSCHAR[maxPieceUnits + 1]), reserved_(totalUnits) {}
 
   void AppendUTF16(const VOSCHAR16* zeroTerminatedUnits) {
     if (g_oSystem->ConvertFromUTF16(decoded_.get(), zeroTerminatedUnits, VOS_BYTE_ORDER_NATIVE) > 0)
@@ -106,11 +110,15 @@ class PieceByPieceText {
 
  private:
   void Append() {
-    if (!text_) g_oObjectFactory->CreateString(text_.put());
+    if (!text_) {
+      g_oObjectFactory->CreateString(text_.put());
+      text_->Reserve(static_cast<long>(reserved_));
+    }
     text_->Append(decoded_.get());
   }
 
   std::unique_ptr<VOSCHAR[]> decoded_;
+  std::size_t reserved_;
   VOSPtr<VOSString> text_;
 };
 
@@ -135,7 +143,7 @@ std::size_t UTF8PieceEnd(const VOSCHAR8* bytes, std::size_t start, std::size_t t
 void DecodeUTF8(VOSCHAR8* bytes, std::size_t size, VDKString& result) {
   const auto* zero = static_cast<const VOSCHAR8*>(std::memchr(bytes, 0, size));
   const std::size_t end = zero ? static_cast<std::size_t>(zero - bytes) : size;
-  PieceByPieceText text(kUTF8PieceBytes);
+  PieceByPieceText text(kUTF8PieceBytes, end);
   for (std::size_t start = 0; start < end;) {
     const std::size_t cut = UTF8PieceEnd(bytes, start, start + kUTF8PieceBytes, end);
     const VOSCHAR8 held = bytes[cut];
@@ -164,6 +172,16 @@ void LoadUTF8Into(VOSIO& stream, VDKString& result) {
     DecodeUTF8(bytes.get(), size, result);
 }
 
+// The most 16-bit units the rest of the stream can hold; 0 when the stream
+// cannot tell (the text then grows as it is appended).
+std::size_t UnitsLeft(VOSIO& units) {
+  std::uint32_t size = 0;
+  std::uint32_t position = 0;
+  if (!units.GetSize(&size)) return 0;
+  units.GetPosition(&position);
+  return position < size ? (size - position) / sizeof(VOSCHAR16) : 0;
+}
+
 // The rest of the stream decoded from UTF-16 in chunks of kUTF16ChunkUnits.
 void LoadUTF16Into(VOSIO& stream, std::uint32_t littleEndian, VDKString& result) {
   result.Assign();
@@ -172,7 +190,7 @@ void LoadUTF16Into(VOSIO& stream, std::uint32_t littleEndian, VDKString& result)
   // One unit in front for a high surrogate carried over from the last chunk,
   // one behind for the terminator.
   std::array<VOSCHAR16, 1 + kUTF16ChunkUnits + 1> buffer{};
-  PieceByPieceText text(buffer.size() - 1);
+  PieceByPieceText text(buffer.size() - 1, UnitsLeft(*units));
   std::size_t carried = 0;
   for (;;) {
     std::uint32_t read = 0;

@@ -121,4 +121,51 @@ TEST_F(StringTest, CopyIsIndependentAndSetsCopeWithTheirOwnText) {
   EXPECT_EQ(text->GetLength(), 0);
 }
 
+// Short texts live beside the string object and long ones in a buffer of
+// their own; reading its own text must work across every move between them.
+TEST_F(StringTest, TextsFromTheStringItselfSurviveItsGrowth) {
+  const std::wstring longText(100, L'x');
+  struct Case {
+    const wchar_t* text;
+    const char* what;
+  };
+  const Case cases[] = {
+      {L"ab", "kept beside the object, appended into a buffer"},
+      {longText.c_str(), "in a buffer, appended into a larger one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VOSPtr<VOSString> text = MakeString(c.text);
+    text->Append(text->GetCharArray());
+    EXPECT_EQ(TextOf(text.get()), std::wstring(c.text) + c.text);
+    text->Set(text->GetCharArray() + 1);
+    EXPECT_EQ(TextOf(text.get()), (std::wstring(c.text) + c.text).substr(1));
+  }
+}
+
+TEST_F(StringTest, ReserveMakesRoomWithoutChangingTheText) {
+  struct Case {
+    long capacity;
+    const char* what;
+  };
+  const Case cases[] = {
+      {1000, "more than the text: growing up to it stays in place"},
+      {2, "less than the text: nothing changes"},
+      {0, "zero"},
+      {-4, "negative"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VOSPtr<VOSString> text = MakeString(L"abc");
+    text->Reserve(c.capacity);
+    EXPECT_EQ(TextOf(text.get()), L"abc");
+    const VOSCHAR* room = text->GetCharArray();
+    for (long length = 3; length < c.capacity; ++length) text->Append(L'd');
+    if (c.capacity > 3) {
+      EXPECT_EQ(text->GetCharArray(), room) << "the text moved although room was reserved";
+      EXPECT_EQ(text->GetLength(), c.capacity);
+    }
+  }
+}
+
 }  // namespace
