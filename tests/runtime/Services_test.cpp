@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/runtime/RuntimeTesting.h"
+#include "tests/support/TraceCapture.h"
 
 namespace {
 
@@ -45,23 +46,10 @@ class ConfiguredTest : public RuntimeTest {
     settings_.productName = L"Foo";
     settings_.defaultFontName = L"Serif";
     settings_.systemFlags = 0x100000;
-    settings_.traceSink = &ConfiguredTest::Collect;
-    settings_.traceContext = &traces_;
+    vdk_test::CollectTraces(settings_, &traces_);
     RuntimeTest::SetUp();
   }
-  static void Collect(void* context, const VOSTraceMessage& message) {
-    auto* traces = static_cast<std::vector<VOSTraceMessage>*>(context);
-    VOSTraceMessage kept = message;
-    kept.text = nullptr;  // only valid during the call
-    traces->push_back(kept);
-    texts.push_back(message.text);
-  }
-  void TearDown() override {
-    texts.clear();
-    RuntimeTest::TearDown();
-  }
-  std::vector<VOSTraceMessage> traces_;
-  static inline std::vector<std::wstring> texts;
+  std::vector<vdk_test::CollectedTrace> traces_;
 };
 
 TEST_F(ConfiguredTest, ExpandsTheRuntimesVariables) {
@@ -94,22 +82,22 @@ TEST_F(ConfiguredTest, TraceReachesTheHostsSink) {
   debug->Trace("vdklib/VDKString", 42, "RunUnitTests", 1, 2, 0, 0, L"VDKString TEST: %ls",
                L"a == b");
   ASSERT_EQ(traces_.size(), 1u);
-  EXPECT_STREQ(traces_[0].sourceFile, "vdklib/VDKString");
+  EXPECT_EQ(traces_[0].sourceFile, "vdklib/VDKString");
   EXPECT_EQ(traces_[0].line, 42);
-  EXPECT_STREQ(traces_[0].function, "RunUnitTests");
+  EXPECT_EQ(traces_[0].function, "RunUnitTests");
   EXPECT_EQ(traces_[0].attributes[0], 1u);
   EXPECT_EQ(traces_[0].attributes[1], 2u);
-  EXPECT_EQ(texts[0], L"VDKString TEST: a == b");
+  EXPECT_EQ(traces_[0].text, L"VDKString TEST: a == b");
 
   const std::wstring longText(5000, L'x');  // beyond the first buffers
   debug->Trace(nullptr, 0, nullptr, 0, 2, 0, 0, L"%ls", longText.c_str());
-  ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[1], longText);
+  ASSERT_EQ(traces_.size(), 2u);
+  EXPECT_EQ(traces_[1].text, longText);
 
   const std::wstring tooLong(70000, L'y');
   debug->Trace(nullptr, 0, nullptr, 0, 0, 0, 0, L"%ls", tooLong.c_str());
   debug->Trace(nullptr, 0, nullptr, 0, 0, 0, 0, nullptr);
-  EXPECT_EQ(texts.size(), 2u) << "nothing is sent for output over the limit or no format";
+  EXPECT_EQ(traces_.size(), 2u) << "nothing is sent for output over the limit or no format";
 }
 
 TEST_F(ServicesTest, TraceWritesToStandardErrorByDefault) {

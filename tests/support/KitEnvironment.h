@@ -5,26 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "runtime/VOSLocalRuntime.h"
 #include "runtime/VOSPtr.h"
+#include "tests/support/TraceCapture.h"
 #include "vdklib/VDKEnvironment.h"
 
 namespace vdk_test {
-
-// A trace message as sent to the runtime's debug sink, kept beyond the call
-// (the sink's pointers are only valid during it).
-struct CollectedTrace {
-  std::string sourceFile;
-  int line;
-  std::string function;
-  std::array<uint32_t, 4> attributes;
-  std::wstring text;
-};
 
 class KitEnvironmentTest : public ::testing::Test {
  protected:
@@ -41,10 +30,7 @@ class KitEnvironmentTest : public ::testing::Test {
   VOSRoot* root() const { return root_.get(); }
 
   // Sends the runtime's traces to traces_. Call before SetUp.
-  void CollectTraces() {
-    settings_.traceSink = &KitEnvironmentTest::Collect;
-    settings_.traceContext = &traces_;
-  }
+  void CollectTraces() { vdk_test::CollectTraces(settings_, &traces_); }
 
   // A derived fixture may change these before calling SetUp.
   VOSRuntimeSettings settings_;
@@ -53,14 +39,6 @@ class KitEnvironmentTest : public ::testing::Test {
   std::vector<CollectedTrace> traces_;
 
  private:
-  static void Collect(void* context, const VOSTraceMessage& message) {
-    static_cast<std::vector<CollectedTrace>*>(context)->push_back(
-        {message.sourceFile ? message.sourceFile : "", message.line,
-         message.function ? message.function : "",
-         {message.attributes[0], message.attributes[1], message.attributes[2], message.attributes[3]},
-         message.text});
-  }
-
   VOSPtr<VOSRoot> root_;
 };
 
