@@ -10,6 +10,7 @@
 
 #include "EnvironmentTesting.h"
 #include "tests/support/KitEnvironment.h"
+#include "tests/support/ReferenceCount.h"
 #include "vdklib/VDKObject.h"
 #include "vdklib/VDKString.h"
 
@@ -17,11 +18,7 @@ namespace {
 
 using Texts = std::vector<std::wstring>;
 
-uint32_t RefCount(VOSInterface* object) {
-  const uint32_t raised = object->AddRef();
-  object->Release();
-  return raised - 1;
-}
+using vdk_test::RefCount;
 
 VOSPtr<VOSString> MakeString(const wchar_t* text) {
   VOSPtr<VOSString> string;

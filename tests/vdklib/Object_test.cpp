@@ -14,16 +14,12 @@
 #include <thread>
 
 #include "tests/support/KitEnvironment.h"
+#include "tests/support/ReferenceCount.h"
 #include "vdklib/VDKString.h"
 
 namespace {
 
-// The current count, read through the counting operations themselves.
-uint32_t RefCount(VOSInterface* object) {
-  const uint32_t raised = object->AddRef();
-  object->Release();
-  return raised - 1;
-}
+using vdk_test::RefCount;
 
 std::string GuidText(const VOSGUID& id) {
   char text[37];
