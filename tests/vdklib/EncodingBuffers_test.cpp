@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "tests/support/KitEnvironment.h"
+#include "tests/support/ScopedCtypeLocale.h"
 #include "vdklib/VDKEncoding.h"
 
 namespace {
@@ -20,21 +20,7 @@ static_assert(!std::is_copy_constructible_v<VDKUTF16String> && !std::is_copy_ass
 static_assert(!std::is_copy_constructible_v<ShortString> && !std::is_copy_assignable_v<ShortString>);
 static_assert(!std::is_copy_constructible_v<LongString> && !std::is_copy_assignable_v<LongString>);
 
-// Sets the character-type locale for one test and puts the old one back.
-class ScopedCtypeLocale {
- public:
-  explicit ScopedCtypeLocale(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
-    ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
-  }
-  ~ScopedCtypeLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
-  ScopedCtypeLocale(const ScopedCtypeLocale&) = delete;
-  ScopedCtypeLocale& operator=(const ScopedCtypeLocale&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  std::string saved_;
-  bool ok_ = false;
-};
+using vdk_test::ScopedCtypeLocale;
 
 class EncodingBuffers : public vdk_test::KitEnvironmentTest {
  protected:

@@ -1,6 +1,5 @@
 // VDKString core: construction, lazy creation, value semantics, conversions,
 // concatenation, formatting, case mapping, comparison and substrings.
-#include <clocale>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -8,6 +7,7 @@
 
 #include "StringFixture.h"
 #include "runtime/VOSObjectFactory.h"
+#include "tests/support/ScopedCtypeLocale.h"
 
 namespace {
 
@@ -188,8 +188,8 @@ TEST_F(StringCore, FormatFillsArgumentsAndMakesAnUnmadeHandle) {
 }
 
 TEST_F(StringCore, CaseMappingFollowsTheCurrentLocale) {
-  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
-  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const vdk_test::ScopedCtypeLocale locale("C.UTF-8");
+  ASSERT_TRUE(locale.ok());
   struct Case {
     const wchar_t* text;
     const wchar_t* upper;
@@ -213,7 +213,6 @@ TEST_F(StringCore, CaseMappingFollowsTheCurrentLocale) {
     changed.MakeLowerCase();
     EXPECT_EQ(Text(changed), c.lower);
   }
-  std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST_F(StringCore, EqualityWithNarrowText) {

@@ -6,10 +6,12 @@
 #include <bit>
 #include <clocale>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "TextFileTesting.h"
+#include "tests/support/ScopedCtypeLocale.h"
 #include "vdklib/VDKTextFile.h"
 
 namespace {
@@ -388,10 +390,10 @@ class NarrowTextFileTest : public TextFileTest {
  protected:
   void SetUp() override {
     TextFileTest::SetUp();
-    saved_ = std::setlocale(LC_CTYPE, nullptr);
+    keptLocale_.emplace();
   }
   void TearDown() override {
-    std::setlocale(LC_CTYPE, saved_.c_str());
+    keptLocale_.reset();
     TextFileTest::TearDown();
   }
   Bytes SaveNarrow(const wchar_t* text, unsigned char utf8, bool* ok) {
@@ -401,7 +403,7 @@ class NarrowTextFileTest : public TextFileTest {
   }
 
  private:
-  std::string saved_;
+  std::optional<vdk_test::ScopedCtypeLocale> keptLocale_;  // the one the environment left
 };
 
 TEST_F(NarrowTextFileTest, NarrowWinsOverUTF8) {
