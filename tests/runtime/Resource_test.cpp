@@ -7,6 +7,7 @@
 
 #include "runtime/local/LocalUnicode.h"
 #include "tests/runtime/RuntimeTesting.h"
+#include "tests/support/StackCounted.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -138,10 +139,8 @@ TEST_F(ResourceTest, RefusesMissingFilesAndNamesWithAFolder) {
 
 // Stands in for the graphics runtime: records what it was given and hands
 // out a table of its own (a string table of the resolved entries here).
-class RecordingMaker final : public VOSResourceTableMaker {
+class RecordingMaker final : public vdk_test::StackCounted<VOSResourceTableMaker> {
  public:
-  uint32_t AddRef() override { return ++count; }
-  uint32_t Release() override { return --count; }  // owned by the test
   bool QueryInterface(const VOSGUID& id, void** out) const override {
     *out = nullptr;
     if (id != VOS_RESOURCE_TABLE_MAKER_GUID) return false;
@@ -160,7 +159,6 @@ class RecordingMaker final : public VOSResourceTableMaker {
     *table = nullptr;
     return false;  // no image table after all
   }
-  uint32_t count = 1;
   std::wstring madeFor;
   std::vector<std::wstring> received;
 };
@@ -178,7 +176,7 @@ TEST_F(ResourceTest, ImageTableGoesToTheMakerWithPathsInsideTheFolder) {
       << "the escaping and absolute entries are dropped";
   resource.reset();
   root_.reset();
-  EXPECT_EQ(maker.count, 1u);
+  EXPECT_EQ(maker.Count(), 1u);
 }
 
 }  // namespace

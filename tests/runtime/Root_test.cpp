@@ -1,6 +1,7 @@
 // The root: what it answers, what it hands out, and the reference counting
 // of what it hands out.
 #include "tests/runtime/RuntimeTesting.h"
+#include "tests/support/StackCounted.h"
 
 namespace {
 
@@ -95,10 +96,8 @@ TEST_F(RootTest, ServicesOutliveTheRootWhileHeld) {
 }
 
 // A stand-in for another runtime's service.
-class ExternalService final : public VOSInterface {
+class ExternalService final : public vdk_test::StackCounted<VOSInterface> {
  public:
-  uint32_t AddRef() override { return ++count; }
-  uint32_t Release() override { return --count; }  // owned by the test
   bool QueryInterface(const VOSGUID& id, void** out) const override {
     *out = nullptr;
     if (id != VGS_GRAPHICS_FACTORY_GUID && id != VOS_INTERFACE_GUID) return false;
@@ -106,7 +105,6 @@ class ExternalService final : public VOSInterface {
     const_cast<ExternalService*>(this)->AddRef();
     return true;
   }
-  uint32_t count = 1;
 };
 
 TEST_F(RootTest, HandsOutRegisteredInterfacesAndReleasesThemWithTheRoot) {
@@ -115,21 +113,21 @@ TEST_F(RootTest, HandsOutRegisteredInterfacesAndReleasesThemWithTheRoot) {
   EXPECT_FALSE(VOSRegisterInterface(root_.get(), VGS_IMAGE_MANAGER_GUID, &external))
       << "an object that does not answer the identifier";
   ASSERT_TRUE(VOSRegisterInterface(root_.get(), VGS_GRAPHICS_FACTORY_GUID, &external));
-  EXPECT_EQ(external.count, 2u);
+  EXPECT_EQ(external.Count(), 2u);
 
   VOSPtr<VOSInterface> served = VOSGetInterface<VOSInterface>(root_.get(), VGS_GRAPHICS_FACTORY_GUID);
   EXPECT_EQ(served.get(), &external);
   served.reset();
 
   root_.reset();
-  EXPECT_EQ(external.count, 1u);
+  EXPECT_EQ(external.Count(), 1u);
 }
 
 TEST_F(RootTest, RegisteringNullRemovesARegistration) {
   ExternalService external;
   ASSERT_TRUE(VOSRegisterInterface(root_.get(), VGS_GRAPHICS_FACTORY_GUID, &external));
   ASSERT_TRUE(VOSRegisterInterface(root_.get(), VGS_GRAPHICS_FACTORY_GUID, nullptr));
-  EXPECT_EQ(external.count, 1u);
+  EXPECT_EQ(external.Count(), 1u);
   EXPECT_FALSE(VOSGetInterface<VOSInterface>(root_.get(), VGS_GRAPHICS_FACTORY_GUID));
 }
 

@@ -11,6 +11,7 @@
 #include "EnvironmentTesting.h"
 #include "tests/support/KitEnvironment.h"
 #include "tests/support/ReferenceCount.h"
+#include "tests/support/StackCounted.h"
 #include "vdklib/VDKObject.h"
 #include "vdklib/VDKString.h"
 
@@ -60,25 +61,11 @@ unsigned char TextBefore(VOSInterface* first, VOSInterface* second) {
 }
 
 // Counts its references without ever destroying itself: lives on the stack.
-class CountedInterface : public VOSInterface {
- public:
-  uint32_t AddRef() override { return ++count_; }
-  uint32_t Release() override { return --count_; }
-  bool QueryInterface(const VOSGUID&, void** out) const override {
-    *out = nullptr;
-    return false;
-  }
-  uint32_t Count() const { return count_; }
-
- private:
-  uint32_t count_ = 1;
-};
+using CountedInterface = vdk_test::StackCounted<VOSInterface>;
 
 // A runtime object whose own copy always fails.
-class UncopyableObject final : public VOSObject {
+class UncopyableObject final : public vdk_test::StackCounted<VOSObject> {
  public:
-  uint32_t AddRef() override { return ++count_; }
-  uint32_t Release() override { return --count_; }
   bool QueryInterface(const VOSGUID& id, void** out) const override {
     *out = nullptr;
     if (id != VOS_OBJECT_GUID) return false;
@@ -92,11 +79,9 @@ class UncopyableObject final : public VOSObject {
   }
   int32_t Compare(const VOSObject*) const override { return 0; }
   const VOSGUID* GetType() const override { return &kType; }
-  uint32_t Count() const { return count_; }
 
  private:
   static constexpr VOSGUID kType = {0x76543210, 0xBA98, 0xFEDC, {8, 7, 6, 5, 4, 3, 2, 1}};
-  uint32_t count_ = 1;
 };
 
 // Each test runs against a fresh runtime and ends with nothing left alive.

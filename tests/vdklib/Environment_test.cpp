@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/local/LocalUnicode.h"
+#include "tests/support/StackCounted.h"
 #include "tests/support/TempFolder.h"
 #include "tests/vdklib/EnvironmentTesting.h"
 
@@ -169,14 +170,8 @@ TEST_F(EnvironmentTest, SecondSetUpRefillsWithoutLeaking) {
 }
 
 // Hands out no thread exchange.
-class BrokenThreadFactory final : public VOSThreadFactory {
+class BrokenThreadFactory final : public vdk_test::StackCounted<VOSThreadFactory> {
  public:
-  uint32_t AddRef() override { return ++count; }
-  uint32_t Release() override { return --count; }
-  bool QueryInterface(const VOSGUID&, void** out) const override {
-    *out = nullptr;
-    return false;
-  }
   bool CreateThreadExchange(VOSThreadExchange** result) override {
     *result = nullptr;
     return false;
@@ -185,7 +180,6 @@ class BrokenThreadFactory final : public VOSThreadFactory {
     *result = nullptr;
     return false;
   }
-  uint32_t count = 1;
 };
 
 TEST_F(EnvironmentTest, MissingThreadExchangeFailsButSetUpGoesOn) {
@@ -198,7 +192,7 @@ TEST_F(EnvironmentTest, MissingThreadExchangeFailsButSetUpGoesOn) {
   EXPECT_TRUE(g_oResource) << "the resource is still loaded";
   EXPECT_TRUE(g_oStringTable);
   VDKTakedownEnvironment();
-  EXPECT_EQ(threads.count, 1u);
+  EXPECT_EQ(threads.Count(), 1u);
 }
 
 TEST_F(EnvironmentTest, LoadsTheResourceAndItsStringTable) {
@@ -235,26 +229,17 @@ TEST_F(EnvironmentTest, ResourceProblemsFailWithEverythingElseFilled) {
 }
 
 // A database factory a host could hand to the kit's holder itself.
-class HostDatabaseFactory final : public VOSDatabaseFactory {
- public:
-  uint32_t AddRef() override { return ++count; }
-  uint32_t Release() override { return --count; }
-  bool QueryInterface(const VOSGUID&, void** out) const override {
-    *out = nullptr;
-    return false;
-  }
-  uint32_t count = 1;
-};
+using HostDatabaseFactory = vdk_test::StackCounted<VOSDatabaseFactory>;
 
 TEST_F(EnvironmentTest, TakeDownReleasesAHolderTheHostFilled) {
   ASSERT_TRUE(VDKSetupEnvironment(root_.get(), nullptr));
   HostDatabaseFactory database;
   // The database holders are never filled by set-up; a host may fill them.
   g_oDatabaseFactory = VOSPtr<VOSDatabaseFactory>(&database);
-  EXPECT_EQ(database.count, 2u);
+  EXPECT_EQ(database.Count(), 2u);
   VDKTakedownEnvironment();
   EXPECT_FALSE(g_oDatabaseFactory);
-  EXPECT_EQ(database.count, 1u);
+  EXPECT_EQ(database.Count(), 1u);
 }
 
 class LocaleTest : public EnvironmentTest {

@@ -15,6 +15,7 @@
 
 #include "tests/support/KitEnvironment.h"
 #include "tests/support/ReferenceCount.h"
+#include "tests/support/StackCounted.h"
 #include "vdklib/VDKString.h"
 
 namespace {
@@ -30,14 +31,9 @@ std::string GuidText(const VOSGUID& id) {
 }
 
 // A runtime object of a type of its own, so Compare falls back to addresses.
-class ForeignObject final : public VOSObject {
+// Lives on the caller's storage.
+class ForeignObject final : public vdk_test::StackCounted<VOSObject> {
  public:
-  uint32_t AddRef() override { return ++count_; }
-  uint32_t Release() override { return --count_; }  // lives on the caller's storage
-  bool QueryInterface(const VOSGUID&, void** out) const override {
-    *out = nullptr;
-    return false;
-  }
   bool Copy(VOSObject** out) const override {
     *out = nullptr;
     return false;
@@ -47,7 +43,6 @@ class ForeignObject final : public VOSObject {
 
  private:
   static constexpr VOSGUID kType = {0x01234567, 0x89AB, 0xCDEF, {1, 2, 3, 4, 5, 6, 7, 8}};
-  uint32_t count_ = 1;
 };
 
 // Counts how often its value is destroyed.
