@@ -1,14 +1,19 @@
 // VDKString::Replace and VDKString::GetTokens on a text of 10 million
-// characters holding a million occurrences, against the same operations
-// written plainly on std::wstring. Prints the ratio of each pair at the end.
+// characters holding a million occurrences, and sorting an array of strings
+// through VDKObject<VDKString>::Compare, against the same operations written
+// plainly on std::wstring. Prints the ratio of each pair at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "runtime/VOSLocalRuntime.h"
+#include "vdklib/VDKCollections.h"
 #include "vdklib/VDKEnvironment.h"
 #include "vdklib/VDKObject.h"
 #include "vdklib/VDKString.h"
@@ -100,6 +105,51 @@ void BM_GetTokens_wstring(benchmark::State& state) {
 }
 BENCHMARK(BM_GetTokens_wstring)->Unit(benchmark::kMillisecond);
 
+constexpr int kSortedStrings = 200000;
+
+// Distinct words in a fixed shuffled order; neighbours share a long prefix,
+// so comparisons read past the first characters.
+const std::vector<std::wstring>& SortWords() {
+  static const std::vector<std::wstring> words = [] {
+    std::vector<std::wstring> made;
+    made.reserve(kSortedStrings);
+    for (int i = 0; i < kSortedStrings; ++i) made.push_back(L"component-" + std::to_wstring(i * 7919 % kSortedStrings));
+    std::shuffle(made.begin(), made.end(), std::mt19937(42));
+    return made;
+  }();
+  return words;
+}
+
+unsigned char OrdersBefore(VOSInterface* first, VOSInterface* second) {
+  return static_cast<VOSObject*>(first)->Compare(static_cast<VOSObject*>(second)) < 0;
+}
+
+// The unsorted input is made, and the last one released, outside the timing.
+void BM_Sort_VDKString(benchmark::State& state) {
+  std::unique_ptr<VDKStringArray> array;
+  for (auto _ : state) {
+    state.PauseTiming();
+    array = std::make_unique<VDKStringArray>();
+    for (const std::wstring& word : SortWords()) array->Add(VDKString(word.c_str()));
+    state.ResumeTiming();
+    VDKSort(array->GetArray(), OrdersBefore);
+    benchmark::DoNotOptimize(array->GetSize());
+  }
+}
+BENCHMARK(BM_Sort_VDKString)->Unit(benchmark::kMillisecond);
+
+void BM_Sort_wstring(benchmark::State& state) {
+  std::vector<std::wstring> words;
+  for (auto _ : state) {
+    state.PauseTiming();
+    words = SortWords();
+    state.ResumeTiming();
+    std::sort(words.begin(), words.end());
+    benchmark::DoNotOptimize(words.data());
+  }
+}
+BENCHMARK(BM_Sort_wstring)->Unit(benchmark::kMillisecond);
+
 // Passes every run on to the console and keeps the mean time per iteration,
 // so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -136,6 +186,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatio("Replace", "BM_Replace_VDKString", "BM_Replace_wstring");
   reporter.PrintRatio("GetTokens", "BM_GetTokens_VDKString", "BM_GetTokens_wstring");
+  reporter.PrintRatio("Sort", "BM_Sort_VDKString", "BM_Sort_wstring");
   benchmark::Shutdown();
   VDKTakedownEnvironment();
   return 0;

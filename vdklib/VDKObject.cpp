@@ -1,6 +1,7 @@
 #include "vdklib/VDKObject.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <limits>
 
 #include "vdklib/VDKString.h"
@@ -16,10 +17,15 @@ int32_t VDKCompareAddresses(const void* self, const void* other) {
 }
 
 int32_t VDKCompareValues(const VDKString& self, const VDKString& other) {
-  if (self == other) return 0;
-  // The handle keeps its runtime string to itself; a runtime string made from
-  // the same text orders exactly as that one does.
-  VOSPtr<VOSString> mine;
-  g_oObjectFactory->CreateStringFromChars(self.GetCharArray(), mine.put());
-  return mine && mine->IsGreaterThan(other.GetCharArray()) ? 1 : -1;
+  if (self == other) return 0;  // makes self's runtime string
+  const VOSString& mine = *self.string_;
+  const wchar_t* theirs = other.GetCharArray();
+  if (!mine.IsGreaterThan(theirs)) return -1;
+  // The order is that of self's text up to its first NUL. The whole text
+  // orders the same way unless a NUL was set inside it; only then is a
+  // string cut at that NUL needed.
+  if (std::wcslen(mine.GetCharArray()) == static_cast<size_t>(mine.GetLength())) return 1;
+  VOSPtr<VOSString> cut;
+  g_oObjectFactory->CreateStringFromChars(mine.GetCharArray(), cut.put());
+  return cut && cut->IsGreaterThan(theirs) ? 1 : -1;
 }

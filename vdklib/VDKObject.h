@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
 #include "runtime/VOSPtr.h"
@@ -101,16 +102,24 @@ class VDKObject final : public VOSObject {
     if (other == this) return 0;
     if (other == nullptr) return 1;
     const VOSGUID* otherType = other->GetType();
-    const auto* sameT = dynamic_cast<const VDKObject*>(other);
-    if (otherType == nullptr || *otherType != *GetType() || sameT == nullptr) {
+    // An exact type test is enough for a final class, and cheaper than a
+    // dynamic_cast in a sort's inner loop.
+    if (otherType == nullptr || *otherType != *GetType() || typeid(*other) != typeid(VDKObject)) {
       return VDKCompareAddresses(static_cast<const VOSObject*>(this), other);
     }
-    return VDKCompareValues(value_, sameT->value_);
+    return CompareValueWith(*other);
   }
 
   const VOSGUID* GetType() const override { return &VDK_OBJECT_GUID; }
 
  private:
+  // `other` is known to be a VDKObject of this T. Kept out of line: inlined
+  // into a caller that passes another type's object, the compiler would see
+  // this branch, which never runs there, read past that object and warn.
+  [[gnu::noinline]] int32_t CompareValueWith(const VOSObject& other) const {
+    return VDKCompareValues(value_, static_cast<const VDKObject&>(other).value_);
+  }
+
   T value_;
   uint32_t count_ = 1;
 };

@@ -172,6 +172,9 @@ class VDKString {
 
  private:
   friend VDKString operator+(const VDKString& left, const wchar_t* right);
+  // Orders two strings through the runtime string itself, rather than
+  // through a temporary copy of its text.
+  friend std::int32_t VDKCompareValues(const VDKString& self, const VDKString& other);
 
   mutable VOSPtr<VOSString> string_;
 };
