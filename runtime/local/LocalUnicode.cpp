@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>  // part of every x86-64 processor
+#endif
+
 namespace vos_local {
 
 namespace {
@@ -107,30 +111,87 @@ inline uint32_t DecodeSequence(const VOSCHAR8* bytes, size_t size, size_t& i) {
   return c;
 }
 
-constexpr size_t kWordBytes = sizeof(uint64_t);
+constexpr size_t kBlockBytes = 16;
 
-// True when the eight bytes at `at` are all ASCII.
-inline bool IsASCIIWord(const VOSCHAR8* at) {
-  uint64_t word = 0;
-  std::memcpy(&word, at, kWordBytes);
-  return (word & 0x8080808080808080ull) == 0;
+// How many of the sixteen bytes at `at` are ASCII before the first that is
+// not (16 when all are).
+inline size_t LeadingASCII(const VOSCHAR8* at) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+#else
+  unsigned high = 0;
+  for (size_t k = 0; k < kBlockBytes; ++k) high |= static_cast<unsigned>(at[k] >> 7) << k;
+#endif
+  return high == 0 ? kBlockBytes : static_cast<size_t>(std::countr_zero(high));
 }
 
-// Decodes bytes[0..size). Runs of ASCII are taken a word at a time.
+// Decodes bytes[0..size) into a sink that takes one character (Put), a run
+// of ASCII bytes (PutASCII) and a block of sixteen ASCII bytes
+// (PutASCIIBlock). Runs of ASCII are found sixteen bytes at a time.
 template <class Sink>
-void DecodeUTF8Into(const VOSCHAR8* bytes, size_t size, Sink&& put) {
+void DecodeUTF8Into(const VOSCHAR8* bytes, size_t size, Sink& sink) {
   size_t i = 0;
   while (i < size) {
-    if (size - i >= kWordBytes && IsASCIIWord(bytes + i)) {
-      for (size_t k = 0; k < kWordBytes; ++k) put(bytes[i + k]);
-      i += kWordBytes;
+    if (size - i >= kBlockBytes) {
+      const size_t ascii = LeadingASCII(bytes + i);
+      if (ascii == kBlockBytes) {
+        sink.PutASCIIBlock(bytes + i);
+        i += kBlockBytes;
+        continue;
+      }
+      sink.PutASCII(bytes + i, ascii);
+      i += ascii;  // bytes[i] is now 0x80 or more
     } else if (bytes[i] < 0x80) {
-      put(bytes[i++]);
-    } else {
-      put(DecodeSequence(bytes, size, i));
+      sink.Put(bytes[i++]);
+      continue;
     }
+    sink.Put(DecodeSequence(bytes, size, i));
   }
 }
+
+// The counting pass.
+struct CountingSink {
+  void Put(uint32_t) { ++count; }
+  void PutASCII(const VOSCHAR8*, size_t n) { count += n; }
+  void PutASCIIBlock(const VOSCHAR8*) { count += kBlockBytes; }
+  size_t count = 0;
+};
+
+// The writing pass: the caller's room holds every character it is given.
+struct WritingSink {
+  void Put(uint32_t c) { *next++ = static_cast<VOSCHAR>(c); }
+  void PutASCII(const VOSCHAR8* bytes, size_t n) {
+    for (size_t k = 0; k < n; ++k) next[k] = bytes[k];
+    next += n;
+  }
+  void PutASCIIBlock(const VOSCHAR8* bytes) {
+#if defined(__SSE2__)
+    // Each byte widened to a 32-bit character: zero-extended twice.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i low = _mm_unpacklo_epi8(block, zero);
+    const __m128i high = _mm_unpackhi_epi8(block, zero);
+    auto* out = reinterpret_cast<__m128i*>(next);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(low, zero));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low, zero));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high, zero));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high, zero));
+    next += kBlockBytes;
+#else
+    PutASCII(bytes, kBlockBytes);
+#endif
+  }
+  VOSCHAR* next;
+};
+
+// Appends to a std::wstring.
+struct AppendingSink {
+  void Put(uint32_t c) { text.push_back(static_cast<VOSCHAR>(c)); }
+  void PutASCII(const VOSCHAR8* bytes, size_t n) { text.append(bytes, bytes + n); }
+  void PutASCIIBlock(const VOSCHAR8* bytes) { PutASCII(bytes, kBlockBytes); }
+  std::wstring& text;
+};
 
 }  // namespace
 
@@ -172,17 +233,25 @@ long EncodeUTF32(VOSCHAR32* destination, const VOSCHAR* text, bool swapUnits) {
 }
 
 long DecodeUTF8(VOSCHAR* destination, const VOSCHAR8* bytes) {
-  // Measuring first lets the loop read whole words without passing the
+  // Measuring first lets the loop read whole blocks without passing the
   // terminator.
   const size_t size = bytes ? std::strlen(reinterpret_cast<const char*>(bytes)) : 0;
-  return TwoPass(destination, [bytes, size](auto put) { DecodeUTF8Into(bytes, size, put); });
+  if (!destination) {
+    CountingSink counter;
+    DecodeUTF8Into(bytes, size, counter);
+    return static_cast<long>(counter.count);
+  }
+  WritingSink writer{destination};
+  DecodeUTF8Into(bytes, size, writer);
+  *writer.next = 0;
+  return static_cast<long>(writer.next - destination);
 }
 
 std::wstring DecodeUTF8(std::string_view bytes) {
   std::wstring text;
   text.reserve(bytes.size());
-  DecodeUTF8Into(reinterpret_cast<const VOSCHAR8*>(bytes.data()), bytes.size(),
-                 [&](uint32_t c) { text.push_back(static_cast<VOSCHAR>(c)); });
+  AppendingSink appender{text};
+  DecodeUTF8Into(reinterpret_cast<const VOSCHAR8*>(bytes.data()), bytes.size(), appender);
   return text;
 }
 
