@@ -1,5 +1,6 @@
 #include "runtime/local/LocalUnicode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -193,6 +194,82 @@ struct AppendingSink {
   std::wstring& text;
 };
 
+constexpr size_t kBlockUnits = 8;
+
+// How many of the eight 16-bit units at `at` come before the first
+// surrogate (8 when there is none).
+inline size_t LeadingNonSurrogates(const VOSCHAR16* at) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i surrogates = _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xF800))),
+                                             _mm_set1_epi16(static_cast<short>(0xD800)));
+  const auto found = static_cast<unsigned>(_mm_movemask_epi8(surrogates));  // two bits per unit
+  return found == 0 ? kBlockUnits : static_cast<size_t>(std::countr_zero(found)) / 2;
+#else
+  size_t k = 0;
+  while (k < kBlockUnits && !IsSurrogate(at[k])) ++k;
+  return k;
+#endif
+}
+
+// Eight units without a surrogate, each widened to a character.
+inline void WidenBlock(const VOSCHAR16* units, VOSCHAR* out) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+  const __m128i zero = _mm_setzero_si128();
+  auto* wide = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(wide, _mm_unpacklo_epi16(block, zero));
+  _mm_storeu_si128(wide + 1, _mm_unpackhi_epi16(block, zero));
+#else
+  for (size_t k = 0; k < kBlockUnits; ++k) out[k] = units[k];
+#endif
+}
+
+// Host-order UTF-16 of known length `size`, whose unit at `size` is the
+// terminator. Blocks of eight units without a surrogate are taken at once;
+// a block with a surrogate gives the units before it at once, then the
+// surrogate (or the pair) one character at a time. Returns the characters made
+// (written to `out` unless it is null).
+size_t DecodeNativeUTF16Into(const VOSCHAR16* units, size_t size, VOSCHAR* out) {
+  size_t made = 0;
+  size_t i = 0;
+  while (i < size) {
+    if (size - i >= kBlockUnits) {
+      const size_t plain = LeadingNonSurrogates(units + i);
+      if (plain == kBlockUnits) {
+        if (out) WidenBlock(units + i, out + made);
+        made += kBlockUnits;
+        i += kBlockUnits;
+        continue;
+      }
+      if (out) std::copy(units + i, units + i + plain, out + made);
+      made += plain;
+      i += plain;  // units[i] is now a surrogate
+    }
+    const uint32_t c = units[i];
+    uint32_t decoded = IsSurrogate(c) ? kReplacementCharacter : c;
+    // units[i + 1] is at most the terminator, which pairs with nothing.
+    if (IsHighSurrogate(c) && IsLowSurrogate(units[i + 1])) {
+      decoded = 0x10000 + ((c - kSurrogateFirst) << 10) + (units[i + 1] - kLowSurrogateFirst);
+      ++i;
+    }
+    if (out) out[made] = static_cast<VOSCHAR>(decoded);
+    ++made;
+    ++i;
+  }
+  return made;
+}
+
+long DecodeNativeUTF16(VOSCHAR* destination, const VOSCHAR16* units) {
+  // Measuring first lets the loop read whole blocks without passing the
+  // terminator.
+  size_t size = 0;
+  while (units[size] != 0) ++size;
+  const size_t made = DecodeNativeUTF16Into(units, size, destination);
+  if (destination) destination[made] = 0;
+  return static_cast<long>(made);
+}
+
 }  // namespace
 
 bool ModeSwapsUnits(uint32_t mode) {
@@ -256,6 +333,7 @@ std::wstring DecodeUTF8(std::string_view bytes) {
 }
 
 long DecodeUTF16(VOSCHAR* destination, const VOSCHAR16* units, bool swapUnits) {
+  if (!swapUnits && units) return DecodeNativeUTF16(destination, units);
   return TwoPass(destination, [units, swapUnits](auto put) {
     if (!units) return;
     auto unitAt = [&](size_t i) -> uint32_t { return swapUnits ? Swap16(units[i]) : units[i]; };
