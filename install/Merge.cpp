@@ -48,6 +48,11 @@ class Merge {
   const MergeFailure& failure() const { return failure_; }
 
  private:
+  // Gives a file of the folder that will be moved its final mode, so that it
+  // arrives with it in one rename and an interrupted run leaves no moved file
+  // without it.
+  void FixMovableFile(const FSRef& source, const std::string& sourcePath,
+                      const std::string& destinationPath, const std::string& name);
   bool MergeEntry(const FSRef& source, const std::string& sourcePath, const FSRef& destination,
                   const std::string& destinationPath, const std::string& name);
   bool MergeSubfolder(const FSRef& folder, const FSRef& destination, const std::string& name,
@@ -69,6 +74,10 @@ bool Merge::MergeFolder(const FSRef& source, const std::string& sourcePath, cons
   std::vector<std::string> names;
   // An unreadable update folder is only removed if empty: nothing to merge.
   if (FSReadFolderEntryNames(source, &names) == noErr) {
+    // All type reports of the folder first, then all moves: replacing a file
+    // frees the old one's blocks, and on a volume that discards freed blocks
+    // each such wait grows when CPU-bound work runs between them.
+    for (const std::string& name : names) FixMovableFile(source, sourcePath, destinationPath, name);
     for (const std::string& name : names) {
       if (!MergeEntry(source, sourcePath, destination, destinationPath, name)) return false;
     }
@@ -79,6 +88,21 @@ bool Merge::MergeFolder(const FSRef& source, const std::string& sourcePath, cons
   (void)FSDeleteObject(destination);
   (void)FSDeleteObject(source);
   return true;
+}
+
+void Merge::FixMovableFile(const FSRef& source, const std::string& sourcePath,
+                           const std::string& destinationPath, const std::string& name) {
+  // A path MergeEntry refuses is left untouched.
+  if (sourcePath.size() + 1 + name.size() > kMaxPathBytes) return;
+  if (destinationPath.size() + 1 + name.size() > kMaxPathBytes) return;
+  FSRef entry;
+  FSCatalogInfo info;
+  if (FSMakeRefAt(source, name.c_str(), &entry, nullptr) != noErr) return;
+  if (FSGetCatalogInfo(entry, &info) != noErr) return;
+  // Only a non-empty regular file is moved as a file; links and special
+  // files are never opened.
+  if (!info.isRegularFile() || info.size == 0) return;
+  FixExecutableFilePermissions(entry);
 }
 
 bool Merge::MergeEntry(const FSRef& source, const std::string& sourcePath, const FSRef& destination,
@@ -108,9 +132,7 @@ bool Merge::MergeEntry(const FSRef& source, const std::string& sourcePath, const
     (void)FSDeleteObject(entry);
     return true;
   }
-  // Fixed before the move, so the file arrives with its final mode in one
-  // rename and an interrupted run leaves no moved file without it.
-  FixExecutableFilePermissions(entry);
+  // Its mode was fixed by FixMovableFile before any move of the folder.
   return MoveEntry(entry, destination, name, childSource);
 }
 
