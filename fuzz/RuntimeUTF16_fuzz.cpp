@@ -6,19 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/VOSLocalRuntime.h"
-#include "runtime/VOSRuntime.h"
+#include "fuzz/RuntimeFuzzing.h"
 
 namespace {
-
-VOSSystem* System() {
-  static VOSSystem* system = [] {
-    VOSPtr<VOSRoot> root;
-    VOSCreateRoot(root.put());
-    return VOSGetInterface<VOSSystem>(root.get(), VOS_SYSTEM_GUID).detach();
-  }();
-  return system;
-}
 
 void Check(VOSSystem* system, const std::vector<VOSCHAR16>& units, uint32_t mode) {
   const long count = system->ConvertFromUTF16(nullptr, units.data(), mode);
@@ -44,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<VOSCHAR16> units(size / 2);
   if (!units.empty()) std::memcpy(units.data(), data, units.size() * 2);
   units.push_back(0);
-  VOSSystem* system = System();
+  VOSSystem* system = FuzzedSystem();
   Check(system, units, VOS_BYTE_ORDER_LITTLE_ENDIAN);
   Check(system, units, VOS_BYTE_ORDER_BIG_ENDIAN);
   return 0;

@@ -6,20 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/VOSLocalRuntime.h"
-#include "runtime/VOSRuntime.h"
+#include "fuzz/RuntimeFuzzing.h"
 
 namespace {
-
-VOSSystem* System() {
-  // Made once and kept for the process: the fuzzer never exits normally.
-  static VOSSystem* system = [] {
-    VOSPtr<VOSRoot> root;
-    VOSCreateRoot(root.put());
-    return VOSGetInterface<VOSSystem>(root.get(), VOS_SYSTEM_GUID).detach();
-  }();
-  return system;
-}
 
 bool IsScalar(VOSCHAR c) {
   const auto value = static_cast<uint32_t>(c);
@@ -31,7 +20,7 @@ bool IsScalar(VOSCHAR c) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<VOSCHAR8> bytes(data, data + size);
   bytes.push_back(0);
-  VOSSystem* system = System();
+  VOSSystem* system = FuzzedSystem();
   const long count = system->ConvertFromUTF8(nullptr, bytes.data());
   std::vector<VOSCHAR> text(static_cast<size_t>(count) + 1, L'#');
   if (system->ConvertFromUTF8(text.data(), bytes.data()) != count) __builtin_trap();
