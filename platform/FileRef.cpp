@@ -325,6 +325,15 @@ OSErr FSMoveObject(const FSRef& ref, const FSRef& destDirectory, FSRef* newRef) 
   if (OSErr error = SameVolume(ref, destDirectory)) return error;
   FSRef current;
   if (OSErr error = FSRefAccess::Locate(ref, &current)) return error;
+  // Already in that folder: nothing moves. A rename onto its own name would
+  // otherwise find the name taken, by the object itself.
+  struct stat parent, target;
+  if (StatObject(FSRefAccess::Parent(current), &parent) && StatObject(destDirectory.descriptor(), &target) &&
+      SameObject(parent, target)) {
+    *newRef = FSRefAccess::Make(FSRefAccess::Object(current), FSRefAccess::Object(destDirectory),
+                                current.name());
+    return noErr;
+  }
   return RenameTo(current, destDirectory, current.name(), RENAME_NOREPLACE, newRef);
 }
 

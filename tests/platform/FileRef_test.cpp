@@ -191,6 +191,23 @@ TEST_F(FileRefTest, MoveRenameGivesTheNewNameThroughAFreeTemporaryName) {
   EXPECT_EQ(std::distance(fs::directory_iterator(into()), {}), 2);
 }
 
+TEST_F(FileRefTest, MoveRenameIntoItsOwnFolderRenamesIt) {
+  const std::u16string name = u"renamed";
+  const ino_t node = NodeOf(from() / "object");
+  FSRef moved;
+  ASSERT_EQ(FSMoveRenameObjectUnicode(RefTo(from() / "object"), RefTo(from()), name.size(), name.data(),
+                                      kTextEncodingUnknown, &moved),
+            noErr);
+  EXPECT_EQ(NodeOf(from() / "renamed"), node);
+  EXPECT_EQ(std::distance(fs::directory_iterator(from()), {}), 1) << "no temporary name is left";
+
+  // Without a name, a move into the folder it is in already changes nothing.
+  ASSERT_EQ(FSMoveRenameObjectUnicode(RefTo(from() / "renamed"), RefTo(from()), 0, nullptr,
+                                      kTextEncodingUnknown, &moved),
+            noErr);
+  EXPECT_EQ(NodeOf(from() / "renamed"), node);
+}
+
 TEST_F(FileRefTest, FailedFinalRenameRestoresTheObject) {
   WriteBytes(into() / "wanted", "already there");
   const std::u16string name = u"wanted";
