@@ -355,9 +355,15 @@ OSErr FSRenameUnicode(const FSRef& ref, std::size_t nameLength, const UniChar* n
   if (newRef == nullptr) return Fail(EINVAL);
   std::string wanted;
   if (OSErr error = ConvertPlainName(nameLength, name, &wanted)) return error;
-  FSRef parent;
-  if (OSErr error = ParentOf(ref, &parent)) return error;
-  return RenameTo(ref, parent, wanted, RENAME_NOREPLACE, newRef);
+  FSRef current, parent;
+  if (OSErr error = FSRefAccess::Locate(ref, &current)) return error;
+  // Its own name is not taken by another object.
+  if (current.name() == wanted) {
+    *newRef = current;
+    return noErr;
+  }
+  if (OSErr error = ParentOf(current, &parent)) return error;
+  return RenameTo(current, parent, wanted, RENAME_NOREPLACE, newRef);
 }
 
 OSErr FSMoveRenameObjectUnicode(const FSRef& ref, const FSRef& destDirectory,

@@ -191,7 +191,7 @@ TEST_F(FileRefTest, MoveRenameGivesTheNewNameThroughAFreeTemporaryName) {
   EXPECT_EQ(std::distance(fs::directory_iterator(into()), {}), 2);
 }
 
-TEST_F(FileRefTest, MoveRenameIntoItsOwnFolderRenamesIt) {
+TEST_F(FileRefTest, MoveRenameIntoItsOwnFolderOrOntoTheTemporaryNameSucceeds) {
   const std::u16string name = u"renamed";
   const ino_t node = NodeOf(from() / "object");
   FSRef moved;
@@ -200,6 +200,18 @@ TEST_F(FileRefTest, MoveRenameIntoItsOwnFolderRenamesIt) {
             noErr);
   EXPECT_EQ(NodeOf(from() / "renamed"), node);
   EXPECT_EQ(std::distance(fs::directory_iterator(from()), {}), 1) << "no temporary name is left";
+
+  // A wanted name that is the first free temporary name is reached as well.
+  char seed[9];
+  std::snprintf(seed, sizeof seed, "%08X", kTemporaryNameSeed);
+  const std::u16string seedName(seed, seed + 8);
+  ASSERT_EQ(FSMoveRenameObjectUnicode(RefTo(from() / "renamed"), RefTo(into()), seedName.size(),
+                                      seedName.data(), kTextEncodingUnknown, &moved),
+            noErr);
+  EXPECT_EQ(NodeOf(into() / seed), node);
+  ASSERT_EQ(FSMoveRenameObjectUnicode(RefTo(into() / seed), RefTo(from()), 7, u"renamed",
+                                      kTextEncodingUnknown, &moved),
+            noErr);
 
   // Without a name, a move into the folder it is in already changes nothing.
   ASSERT_EQ(FSMoveRenameObjectUnicode(RefTo(from() / "renamed"), RefTo(from()), 0, nullptr,
