@@ -2,6 +2,7 @@
 
 #include <magic.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -19,16 +20,35 @@ struct MagicCloser {
 };
 using MagicCookie = std::unique_ptr<magic_set, MagicCloser>;
 
-MagicCookie LoadDatabase() {
-  MagicCookie cookie(magic_open(kMagicFlags));
+MagicCookie LoadDatabase(int flags) {
+  MagicCookie cookie(magic_open(flags));
   if (cookie && magic_load(cookie.get(), nullptr) != 0) cookie.reset();
   return cookie;
 }
 
 // Loaded once per process; a failed load is not retried.
 magic_set* Database() {
-  static const MagicCookie database = LoadDatabase();
+  static const MagicCookie database = LoadDatabase(kMagicFlags);
   return database.get();
+}
+
+// With every check on: only text behind a byte-order mark needs it, as the
+// skipped encoding and text checks are what decode such a file before a
+// script line in it can be recognised.
+magic_set* FullDatabase() {
+  static const MagicCookie database = LoadDatabase(MAGIC_NONE);
+  return database.get();
+}
+
+bool StartsWithByteOrderMark(int descriptor) {
+  unsigned char head[3] = {};
+  const ssize_t length = pread(descriptor, head, sizeof head, 0);
+  if (length >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) return true;  // UTF-8
+  return length >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
+}
+
+const char* Report(magic_set* database, int descriptor) {
+  return database == nullptr ? nullptr : magic_descriptor(database, descriptor);
 }
 
 }  // namespace
@@ -41,11 +61,12 @@ bool DescribeFileType(int descriptor, std::string* description) {
     *description = "directory";
     return true;
   }
-  magic_set* database = Database();
-  if (database == nullptr) return false;
-  const char* report = magic_descriptor(database, descriptor);
+  const char* report = Report(Database(), descriptor);
   if (report == nullptr) return false;
   *description = report;
+  if (!IsExecutableTypeReport(*description) && StartsWithByteOrderMark(descriptor)) {
+    if (const char* full = Report(FullDatabase(), descriptor)) *description = full;
+  }
   return true;
 }
 

@@ -80,6 +80,9 @@ std::vector<Sample> Corpus() {
       {"env-python-script", "#!/usr/bin/env python3\nprint('hi')\n", true},
       {"perl-script-crlf", "#!/usr/bin/perl\r\nprint 1;\r\n", true},
       {"script-no-newline", "#!/bin/sh", true},
+      // Scripts behind a byte-order mark are recognised only once decoded.
+      {"utf8-bom-script", "\xEF\xBB\xBF#!/bin/sh\necho hello\n", true},
+      {"utf16le-bom-script", std::string("\xFF\xFE#\0!\0/\0b\0i\0n\0/\0s\0h\0\n\0", 20), true},
       {"ascii-text", "Plain notes about the executable and its directory.\n", false},
       {"utf8-text", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln, \xE6\x97\xA5\xE6\x9C\xAC\n", false},
       {"latin1-text", "Gr\xFC\xDF" "e aus K\xF6ln\n", false},
