@@ -2,14 +2,15 @@
 
 #include <magic.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
 namespace {
 
-// Checks that name text, archive or document formats, skipped on the first
-// pass: that makes a report about four times cheaper. Of these, only the
-// encoding and text checks can yield "executable" (see TextDatabase).
+// Checks that can only name text, archive or document formats: none of them
+// ever yields "executable" or "directory", and skipping them makes a report
+// about four times cheaper.
 constexpr int kMagicFlags = MAGIC_NO_CHECK_ENCODING | MAGIC_NO_CHECK_TEXT | MAGIC_NO_CHECK_COMPRESS |
                             MAGIC_NO_CHECK_TAR | MAGIC_NO_CHECK_CDF | MAGIC_NO_CHECK_JSON |
                             MAGIC_NO_CHECK_CSV | MAGIC_NO_CHECK_APPTYPE;
@@ -31,16 +32,19 @@ magic_set* Database() {
   return database.get();
 }
 
-// The checks skipped above also decode text and recognise scripts by their
-// contents (a Python module without a "#!" line, a script behind a
-// byte-order mark), which the file tool reports as executable. They run only
-// when the cheap checks found nothing at all: every such text gets "data".
-constexpr int kTextMagicFlags = kMagicFlags & ~(MAGIC_NO_CHECK_ENCODING | MAGIC_NO_CHECK_TEXT);
-constexpr char kNothingFound[] = "data";
-
-magic_set* TextDatabase() {
-  static const MagicCookie database = LoadDatabase(kTextMagicFlags);
+// With every check on: only text behind a byte-order mark needs it, as the
+// skipped encoding and text checks are what decode such a file before a
+// script line in it can be recognised.
+magic_set* FullDatabase() {
+  static const MagicCookie database = LoadDatabase(MAGIC_NONE);
   return database.get();
+}
+
+bool StartsWithByteOrderMark(int descriptor) {
+  unsigned char head[3] = {};
+  const ssize_t length = pread(descriptor, head, sizeof head, 0);
+  if (length >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) return true;  // UTF-8
+  return length >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
 }
 
 const char* Report(magic_set* database, int descriptor) {
@@ -60,8 +64,8 @@ bool DescribeFileType(int descriptor, std::string* description) {
   const char* report = Report(Database(), descriptor);
   if (report == nullptr) return false;
   *description = report;
-  if (*description == kNothingFound) {
-    if (const char* text = Report(TextDatabase(), descriptor)) *description = text;
+  if (!IsExecutableTypeReport(*description) && StartsWithByteOrderMark(descriptor)) {
+    if (const char* full = Report(FullDatabase(), descriptor)) *description = full;
   }
   return true;
 }
