@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/FastestRunReporter.h"
 #include "install/Merge.h"
 #include "platform/FileType.h"
 #include "platform/ToolRunner.h"
@@ -156,28 +157,26 @@ void TypeReports(benchmark::State& state, bool startTool) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(files.size()));
 }
 
-// Keeps each run's mean time so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Keeps each run's time per file as well, so that the ratios can be printed
+// at the end.
+class RatioReporter : public FastestRunReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
-        perItem_[run.run_name.function_name] = run.counters.count("items_per_second")
-                                                   ? 1.0 / run.counters.at("items_per_second")
-                                                   : 0.0;
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.counters.count("items_per_second")) {
+        perItem_[run.run_name.function_name] = 1.0 / run.counters.at("items_per_second");
       }
     }
-    ConsoleReporter::ReportRuns(runs);
+    FastestRunReporter::ReportRuns(runs);
   }
 
   void PrintRatios() const {
     for (const char* tree : {"NewFiles", "ReplacedFiles"}) {
       const double merge = Seconds(std::string("Merge/") + tree);
+      const double rsync = Seconds(std::string("Rsync/") + tree);
+      const double renames = Seconds(std::string("RenameLoop/") + tree);
       std::printf("%-14s merge %.3f s | rsync %.3f s (merge/rsync %.2f) | rename loop %.3f s (merge/renames %.2f)\n",
-                  tree, merge, Seconds(std::string("Rsync/") + tree),
-                  merge / Seconds(std::string("Rsync/") + tree), Seconds(std::string("RenameLoop/") + tree),
-                  merge / Seconds(std::string("RenameLoop/") + tree));
+                  tree, merge, rsync, merge / rsync, renames, merge / renames);
     }
     const double inProcess = PerItem("TypeReport/InProcess"), tool = PerItem("TypeReport/FileTool");
     std::printf("type report per file: in-process %.3f ms | file tool %.3f ms (ratio %.3f)\n", inProcess * 1e3,
@@ -185,10 +184,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  double Seconds(const std::string& name) const { return seconds_.count(name) ? seconds_.at(name) : 0.0; }
+  // Every benchmark here reports in milliseconds.
+  double Seconds(const std::string& name) const { return TimeOf(name) / 1e3; }
   double PerItem(const std::string& name) const { return perItem_.count(name) ? perItem_.at(name) : 0.0; }
 
-  std::map<std::string, double> seconds_, perItem_;
+  std::map<std::string, double> perItem_;
 };
 
 }  // namespace

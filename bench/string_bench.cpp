@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/FastestRunReporter.h"
 #include "runtime/VOSLocalRuntime.h"
 #include "vdklib/VDKCollections.h"
 #include "vdklib/VDKEnvironment.h"
@@ -150,30 +150,14 @@ void BM_Sort_wstring(benchmark::State& state) {
 }
 BENCHMARK(BM_Sort_wstring)->Unit(benchmark::kMillisecond);
 
-// Passes every run on to the console and keeps the mean time per iteration,
-// so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints, after the table, the fastest repetition of ours against the peer.
+class RatioReporter : public FastestRunReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With --benchmark_repetitions the median stands for the benchmark.
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times_.try_emplace(run.run_name.function_name, run.GetAdjustedRealTime());
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
   void PrintRatio(const char* what, const std::string& ours, const std::string& peer) const {
-    const auto o = times_.find(ours), p = times_.find(peer);
-    if (o == times_.end() || p == times_.end()) return;
-    std::printf("%-10s VDKString %8.2f ms, std::wstring %8.2f ms, ratio %.2f\n", what, o->second, p->second,
-                o->second / p->second);
+    const double o = TimeOf(ours), p = TimeOf(peer);
+    if (o <= 0 || p <= 0) return;
+    std::printf("%-10s VDKString %8.2f ms, std::wstring %8.2f ms, ratio %.2f\n", what, o, p, o / p);
   }
-
- private:
-  std::map<std::string, double> times_;
 };
 
 }  // namespace

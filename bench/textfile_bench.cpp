@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/FastestRunReporter.h"
 #include "runtime/VOSLocalRuntime.h"
 #include "runtime/VOSPtr.h"
 #include "vdklib/VDKEnvironment.h"
@@ -117,33 +117,23 @@ void BM_UTF16LE_Iconv(benchmark::State& state) { LoadWithIconv(state, g_files.ut
 void BM_UTF8_Kit(benchmark::State& state) { LoadWithKit(state, g_files.utf8); }
 void BM_UTF8_Iconv(benchmark::State& state) { LoadWithIconv(state, g_files.utf8, "UTF-8"); }
 
-// Medians of five runs, as one iteration takes about a second.
+// Five runs, the fastest counting, as one iteration takes about a second.
 void FiveRuns(benchmark::internal::Benchmark* run) {
-  run->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+  run->Unit(benchmark::kMillisecond)->Repetitions(5);
 }
 BENCHMARK(BM_UTF16LE_Kit)->Apply(FiveRuns);
 BENCHMARK(BM_UTF16LE_Iconv)->Apply(FiveRuns);
 BENCHMARK(BM_UTF8_Kit)->Apply(FiveRuns);
 BENCHMARK(BM_UTF8_Iconv)->Apply(FiveRuns);
 
-// Keeps each benchmark's median time for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints, after the table, the fastest repetition of the kit against iconv.
+class RatioReporter : public FastestRunReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median")
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
   void PrintRatio(const char* what, const std::string& kit, const std::string& peer) const {
-    const auto k = times_.find(kit), p = times_.find(peer);
-    if (k == times_.end() || p == times_.end() || p->second <= 0) return;
-    std::printf("%s: kit / iconv = %.2fx (target: within 1.5x)\n", what, k->second / p->second);
+    const double k = TimeOf(kit), p = TimeOf(peer);
+    if (k <= 0 || p <= 0) return;
+    std::printf("%s: kit / iconv = %.2fx (target: within 1.5x)\n", what, k / p);
   }
-
- private:
-  std::map<std::string, double> times_;
 };
 
 }  // namespace
