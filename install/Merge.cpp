@@ -10,12 +10,15 @@
 
 #include "platform/FileRef.h"
 #include "platform/FileType.h"
+#include "platform/ParallelWork.h"
 
 namespace {
 
 constexpr std::size_t kMaxPathBytes = 1023;
 constexpr mode_t kCreatedFolderMode = 0755;
 constexpr mode_t kExecutableBits = 0711;
+// Type reports read and match file contents: CPU work that spreads well.
+constexpr std::size_t kTypeReportThreads = 8;
 
 // The first failure of a merge: where it happened and why.
 struct MergeFailure {
@@ -50,9 +53,9 @@ class Merge {
  private:
   // Gives a file of the folder that will be moved its final mode, so that it
   // arrives with it in one rename and an interrupted run leaves no moved file
-  // without it.
-  void FixMovableFile(const FSRef& source, const std::string& sourcePath,
-                      const std::string& destinationPath, const std::string& name);
+  // without it. Safe to call for several names at once.
+  static void FixMovableFile(const FSRef& source, const std::string& sourcePath,
+                             const std::string& destinationPath, const std::string& name);
   bool MergeEntry(const FSRef& source, const std::string& sourcePath, const FSRef& destination,
                   const std::string& destinationPath, const std::string& name);
   bool MergeSubfolder(const FSRef& folder, const FSRef& destination, const std::string& name,
@@ -77,7 +80,9 @@ bool Merge::MergeFolder(const FSRef& source, const std::string& sourcePath, cons
     // All type reports of the folder first, then all moves: replacing a file
     // frees the old one's blocks, and on a volume that discards freed blocks
     // each such wait grows when CPU-bound work runs between them.
-    for (const std::string& name : names) FixMovableFile(source, sourcePath, destinationPath, name);
+    ForEachIndexInParallel(names.size(), kTypeReportThreads, [&](std::size_t i) {
+      FixMovableFile(source, sourcePath, destinationPath, names[i]);
+    });
     for (const std::string& name : names) {
       if (!MergeEntry(source, sourcePath, destination, destinationPath, name)) return false;
     }

@@ -26,9 +26,11 @@ MagicCookie LoadDatabase(int flags) {
   return cookie;
 }
 
-// Loaded once per process; a failed load is not retried.
+// A database is not safe to share between threads, so each thread loads its
+// own (a cheap mapping of the compiled file), once; a failed load is not
+// retried.
 magic_set* Database() {
-  static const MagicCookie database = LoadDatabase(kMagicFlags);
+  thread_local const MagicCookie database = LoadDatabase(kMagicFlags);
   return database.get();
 }
 
@@ -36,7 +38,7 @@ magic_set* Database() {
 // skipped encoding and text checks are what decode such a file before a
 // script line in it can be recognised.
 magic_set* FullDatabase() {
-  static const MagicCookie database = LoadDatabase(MAGIC_NONE);
+  thread_local const MagicCookie database = LoadDatabase(MAGIC_NONE);
   return database.get();
 }
 

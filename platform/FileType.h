@@ -10,7 +10,8 @@
 // `file -b` prints, except that checks which can never report an executable or
 // a folder (text encodings, compressed and archive contents, JSON, CSV, ...)
 // are skipped, so text reads plainly "data" and a script may carry
-// "(binary data)". The type database is loaded once, on first use.
+// "(binary data)". Each thread loads the type database once, on first use, so
+// several threads may describe files at the same time.
 // False (and `description` empty) when the database or the object cannot be
 // read.
 bool DescribeFileType(int descriptor, std::string* description);

@@ -102,6 +102,32 @@ TEST_F(MergeTest, MovesReplacesDeletesAndMarksExecutables) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(update())));
 }
 
+// The type reports of a folder run on several threads: every file still gets
+// the mode its own contents call for.
+TEST_F(MergeTest, EachFileOfALargeFolderGetsTheModeOfItsOwnContents) {
+  struct Kind {
+    std::string contents;
+    mode_t before, after;
+  };
+  const Kind kinds[] = {
+      {"#!/bin/sh\nexit 0\n", 0644, 0755},
+      {ElfSample(), 0600, 0711},
+      {ElfSample(3, 2048), 0640, 0640},  // a shared object is not an executable
+      {"plain notes\n", 0644, 0644},
+  };
+  Tree expected = ReadTree(product());
+  for (int i = 0; i < 240; ++i) {
+    const Kind& kind = kinds[i % std::size(kinds)];
+    const std::string name = "many/file" + std::to_string(i);
+    WriteBytes(update() / name, kind.contents, kind.before);
+    expected[name] = {'f', kind.contents, kind.after};
+  }
+  expected["many"] = {'d', "", 0755};
+
+  EXPECT_TRUE(Merge());
+  EXPECT_EQ(Describe(ReadTree(product())), Describe(expected));
+}
+
 TEST_F(MergeTest, ReplacementIsOneRenameOfTheUpdateFile) {
   WriteBytes(product() / "file", "old");
   WriteBytes(update() / "file", "new");
