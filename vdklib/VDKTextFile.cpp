@@ -104,9 +104,9 @@ class PieceByPieceText {
     if (g_oSystem->ConvertFromUTF8(decoded_.get(), zeroTerminatedBytes) > 0) Append();
   }
 
-  // Hands the text over to result, replacing what it held (nothing is
-  // copied); result is left unmade, the empty text, when nothing was appended.
-  void MoveInto(VDKString& result) { *result.Assign() = text_.detach(); }
+  // Hands the text over (nothing is copied); none, the empty text, when
+  // nothing was appended.
+  VOSPtr<VOSString> Take() { return std::move(text_); }
 
  private:
   void Append() {
@@ -140,7 +140,7 @@ std::size_t UTF8PieceEnd(const VOSCHAR8* bytes, std::size_t start, std::size_t t
 
 // Decodes bytes[0, size) up to its first zero byte, piece by piece, with the
 // same result as decoding it in one piece.
-void DecodeUTF8(VOSCHAR8* bytes, std::size_t size, VDKString& result) {
+VOSPtr<VOSString> DecodeUTF8(VOSCHAR8* bytes, std::size_t size) {
   const auto* zero = static_cast<const VOSCHAR8*>(std::memchr(bytes, 0, size));
   const std::size_t end = zero ? static_cast<std::size_t>(zero - bytes) : size;
   PieceByPieceText text(kUTF8PieceBytes, end);
@@ -152,24 +152,28 @@ void DecodeUTF8(VOSCHAR8* bytes, std::size_t size, VDKString& result) {
     bytes[cut] = held;
     start = cut;
   }
-  text.MoveInto(result);
+  return text.Take();
 }
 
-// The loaders write into the caller's handle, so that a large text is never
-// copied from one runtime string into another.
+// The loaders hand over the runtime string they built, so that a large text
+// is never copied from one runtime string into another; none stands for the
+// empty text.
 
-// The whole stream, from position 0, decoded from UTF-8.
-void LoadUTF8Into(VOSIO& stream, VDKString& result) {
-  result.Assign();  // the empty text until something is decoded
+// The whole stream, from position 0, decoded from UTF-8. False, with no
+// text, when the size is unknown or the read comes up short.
+bool LoadUTF8(VOSIO& stream, VOSPtr<VOSString>* text) {
+  text->reset();
   stream.SetPosition(0);
   std::uint32_t size = 0;
-  if (!stream.GetSize(&size) || size == 0) return;
+  if (!stream.GetSize(&size)) return false;
+  if (size == 0) return true;
   // Only the terminator needs clearing: anything short of a full read is dropped.
   std::unique_ptr<VOSCHAR8[]> bytes(new VOSCHAR8[std::size_t{size} + 1]);
   bytes[size] = 0;
   std::uint32_t read = 0;
-  if (stream.Read(bytes.get(), 1, size, &read) && read == size)
-    DecodeUTF8(bytes.get(), size, result);
+  if (!stream.Read(bytes.get(), 1, size, &read) || read != size) return false;
+  *text = DecodeUTF8(bytes.get(), size);
+  return true;
 }
 
 // The most 16-bit units the rest of the stream can hold; 0 when the stream
@@ -183,33 +187,45 @@ std::size_t UnitsLeft(VOSIO& units) {
 }
 
 // The rest of the stream decoded from UTF-16 in chunks of kUTF16ChunkUnits.
-void LoadUTF16Into(VOSIO& stream, std::uint32_t littleEndian, VDKString& result) {
-  result.Assign();
+// False when a read fails before the end of the data; the text then holds
+// what came before.
+bool LoadUTF16(VOSIO& stream, std::uint32_t littleEndian, VOSPtr<VOSString>* text) {
+  text->reset();
   VOSPtr<VOSIO> units;
-  if (!g_oIOFactory->CreateEndianIO(&stream, littleEndian, units.put())) return;
+  if (!g_oIOFactory->CreateEndianIO(&stream, littleEndian, units.put())) return false;
   // One unit in front for a high surrogate carried over from the last chunk,
   // one behind for the terminator.
   std::array<VOSCHAR16, 1 + kUTF16ChunkUnits + 1> buffer{};
-  PieceByPieceText text(buffer.size() - 1, UnitsLeft(*units));
+  PieceByPieceText decoded(buffer.size() - 1, UnitsLeft(*units));
   std::size_t carried = 0;
+  bool complete = true;
   for (;;) {
     std::uint32_t read = 0;
-    if (!units->Read(buffer.data() + carried, sizeof(VOSCHAR16), kUTF16ChunkUnits, &read) ||
-        read == 0)
+    if (!units->Read(buffer.data() + carried, sizeof(VOSCHAR16), kUTF16ChunkUnits, &read)) {
+      complete = units->GetState() == VOS_IO_STATE_END;
       break;
+    }
+    if (read == 0) break;
     const std::size_t end = carried + read;
     // A high surrogate at the end waits for its low half at the start of the next chunk.
     carried = IsHighSurrogate(buffer[end - 1]) ? 1 : 0;
     const VOSCHAR16 held = buffer[end - carried];
     buffer[end - carried] = 0;
-    text.AppendUTF16(buffer.data());
+    decoded.AppendUTF16(buffer.data());
     if (carried) buffer[0] = held;
   }
   if (carried) {  // the file ends in an unpaired high surrogate
     buffer[1] = 0;
-    text.AppendUTF16(buffer.data());
+    decoded.AppendUTF16(buffer.data());
   }
-  text.MoveInto(result);
+  *text = decoded.Take();
+  return complete;
+}
+
+VDKString Holding(VOSPtr<VOSString> text) {
+  VDKString result;
+  *result.Assign() = text.detach();
+  return result;
 }
 
 }  // namespace
@@ -240,25 +256,27 @@ bool VDKLoadTextFile(const VOSCHAR* path, VDKString& text, unsigned char* isUTF8
   const bool littleEndian = head[0] == 0xFF && head[1] == 0xFE;
   const bool bigEndian = head[0] == 0xFE && head[1] == 0xFF;
   if (isUTF8) *isUTF8 = (littleEndian || bigEndian) ? 0 : 1;
-  if (littleEndian || bigEndian) {
-    LoadUTF16Into(*file, littleEndian ? 1 : 0, text);
-  } else {
-    LoadUTF8Into(*file, text);
-  }
+  VOSPtr<VOSString> loaded;
+  // A text that could not be read in full must not pass for the file's
+  // contents: saved back, it would replace them.
+  const bool complete = (littleEndian || bigEndian) ? LoadUTF16(*file, littleEndian ? 1 : 0, &loaded)
+                                                    : LoadUTF8(*file, &loaded);
   file->Close();
+  if (!complete) return false;
+  *text.Assign() = loaded.detach();
   return true;
 }
 
 VDKString LoadUTF8TextFile(VOSIO* stream) {
-  VDKString result;
-  LoadUTF8Into(*stream, result);
-  return result;
+  VOSPtr<VOSString> text;
+  LoadUTF8(*stream, &text);
+  return Holding(std::move(text));
 }
 
 VDKString VDKLoadUTF16TextFile(VOSIO* stream, unsigned long littleEndian) {
-  VDKString result;
-  LoadUTF16Into(*stream, littleEndian ? 1 : 0, result);
-  return result;
+  VOSPtr<VOSString> text;
+  LoadUTF16(*stream, littleEndian ? 1 : 0, &text);
+  return Holding(std::move(text));
 }
 
 bool VDKCopyIO(VOSIO* source, VOSIO* destination, unsigned char* cancel,

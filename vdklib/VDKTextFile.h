@@ -45,8 +45,10 @@ bool VDKSaveTextFile(const VOSCHAR* path, const VOSCHAR* text, unsigned char utf
 
 // Loads the whole file at path into text, detecting the encoding by its first
 // two bytes. isUTF8 (may be null) receives 1 for UTF-8 and 0 for UTF-16.
-// False, with text unchanged, when the file cannot be opened or is empty. A
-// UTF-8 file that cannot be read in full loads as the empty text (true).
+// False, with text unchanged, when the file cannot be opened, is empty, or
+// cannot be read in full (a read fails before the end of the data, or a UTF-8
+// file's size is unknown, over 4 GiB, or its read comes up short): a partial
+// text never passes for the file's contents.
 // The loaded runtime string takes the place of the one text held, so a large
 // file is never copied from one string into another.
 bool VDKLoadTextFile(const VOSCHAR* path, VDKString& text, unsigned char* isUTF8);

@@ -441,4 +441,77 @@ TEST_F(NarrowTextFileTest, NarrowTextIsWrittenWholeOrNotAtAll) {
   EXPECT_TRUE(ok);
 }
 
+// Stands in for the IO factory while it lives: each file stream it makes is
+// a memory stream over `content` whose reads fail after `readable` bytes.
+class FailingReadsFactory : public CountedObject<VOSIOFactory> {
+ public:
+  FailingReadsFactory(VOSPtr<VOSIOFactory> real, Bytes content, size_t readable)
+      : real_(std::move(real)), content_(std::move(content)), readable_(readable) {}
+
+  bool CreateIO(VOSIO** result) override {
+    auto* stream = new MemoryStream(content_);
+    stream->readable_ = readable_;
+    *result = stream;
+    return true;
+  }
+  bool CreateEndianIO(VOSIO* source, uint32_t littleEndian, VOSIO** result) override {
+    return real_->CreateEndianIO(source, littleEndian, result);
+  }
+
+ private:
+  VOSPtr<VOSIOFactory> real_;
+  Bytes content_;
+  size_t readable_;
+};
+
+class ScopedIOFactory {
+ public:
+  explicit ScopedIOFactory(VOSIOFactory* standIn) : real_(g_oIOFactory) {
+    g_oIOFactory = VOSPtr<VOSIOFactory>(standIn, VOSAdopt);
+  }
+  ~ScopedIOFactory() { g_oIOFactory = real_; }
+
+ private:
+  VOSPtr<VOSIOFactory> real_;
+};
+
+TEST_F(TextFileTest, ALoadThatCannotReadTheWholeFileFailsAndKeepsTheText) {
+  Bytes longUTF16 = {0xFF, 0xFE};
+  for (int i = 0; i < 5000; ++i) longUTF16.insert(longUTF16.end(), {'x', 0});
+  struct Row {
+    const char* what;
+    Bytes content;
+    size_t readable;  // bytes the stream delivers before reads fail
+    bool loads;
+    std::wstring text;
+  };
+  const Row rows[] = {
+      {"UTF-8 read in full", {'a', 'b', 'c', 'd'}, SIZE_MAX, true, L"abcd"},
+      {"UTF-8 body read short after the two-byte head", {'a', 'b', 'c', 'd'}, 2 + 3, false, L"kept"},
+      {"UTF-16 read up to the end of the data", {0xFF, 0xFE, 'h', 0, 'i', 0}, SIZE_MAX, true, L"hi"},
+      {"UTF-16 read failing after its first chunk", longUTF16, 2 + 4096 * 2, false, L"kept"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    VDKString text(L"kept");
+    {
+      ScopedIOFactory standIn(new FailingReadsFactory(g_oIOFactory, row.content, row.readable));
+      EXPECT_EQ(VDKLoadTextFile(L"stand-in", text, nullptr), row.loads);
+    }
+    EXPECT_EQ(std::wstring(text.GetCharArray()), row.text);
+    EXPECT_EQ(MemoryStream::Live(), 0);
+  }
+}
+
+TEST_F(TextFileTest, AUTF8FileTooLargeForTheStreamFailsToLoad) {
+  // Sparse: only its last bytes take room. Its size does not fit the
+  // stream's 32-bit positions, so it cannot be read in full.
+  const auto path = File("huge.txt");
+  WriteBytes(path, {'a', 'b'});
+  std::filesystem::resize_file(path, (std::uintmax_t{1} << 32) + 16);
+  VDKString text(L"kept");
+  EXPECT_FALSE(VDKLoadTextFile(WidePath(path).c_str(), text, nullptr));
+  EXPECT_EQ(std::wstring(text.GetCharArray()), L"kept");
+}
+
 }  // namespace
