@@ -91,9 +91,11 @@ const Sources& SourcesFor(Corpus corpus) {
   return sources;
 }
 
-// Output room for every encoder: 4 bytes per unit is always enough.
+// Output room for every encoder: a UTF-16 unit gives at most 3 bytes (a
+// pair 4 for two units) and a UTF-32 unit at most 4, so 1.5 bytes per source
+// byte is always enough.
 std::vector<unsigned char>& Output() {
-  static std::vector<unsigned char> out(kSourceBytes + 64);
+  static std::vector<unsigned char> out(kSourceBytes / 2 * 3 + 64);
   return out;
 }
 

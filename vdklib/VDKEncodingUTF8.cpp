@@ -4,17 +4,23 @@
 // byte count, or 0 when the text fails. A writing call first measures the
 // text (finds its terminator and whether it fails) and only then writes, so
 // that a failing text, whose counting pass asked for 1 byte, gets nothing
-// but the terminator. The writer's result is the number of bytes it wrote;
-// debug builds check it against the counting pass.
+// but the terminator. The measuring read cannot be folded into the writing
+// one: what makes a text fail may stand at its very end, when the bytes
+// before it would already lie past such a buffer. The writer's result is the
+// number of bytes it wrote; debug builds check it against the counting pass.
 //
 // Two implementations: a scalar loop, and vector code for processors with
-// AVX2, chosen at run time. The scans read 256-bit blocks; the writers work
-// on 128-bit vectors (on processors that split 256-bit operations in two,
-// wider vectors gain nothing for shuffles and cost lane-crossing moves).
-// The writers encode 8 units per step and may store up to 12 bytes past the
-// bytes of a step; they stop 16 units before the end of the source so that
-// those stores land inside the output still to be written (every unit
-// yields at least one byte), and the scalar loop finishes the text.
+// AVX2, chosen at run time. All three passes are bound by memory on long
+// plain text, so each tests a whole block for plain ASCII with one
+// instruction and takes it in one step, and asks for the data a few steps
+// ahead. The scans read 256-bit blocks. The writers narrow 32 ASCII units
+// with 256-bit packs; other blocks go to 128-bit code (on processors that
+// split 256-bit operations in two, wider vectors gain nothing for shuffles
+// and cost lane-crossing moves), which encodes 8 units per step and may
+// store up to 12 bytes past the bytes of a step. The writers stop 16 units
+// before the end of the source so that those stores land inside the output
+// still to be written (every unit yields at least one byte), and the scalar
+// loop finishes the text.
 
 #include "vdklib/VDKEncoding.h"
 
@@ -294,22 +300,27 @@ inline uint32_t LanesBefore(uint32_t lanes, uint32_t terminator) {
   return terminator ? lanes & ((terminator & (0u - terminator)) - 1) : lanes;
 }
 
+// Asks for the 128 bytes that the loops reach a few steps later: the
+// hardware's own prefetching alone leaves memory bandwidth unused. A
+// prefetch never faults, so it may run past the text.
+constexpr uintptr_t kPrefetchDistance = 512;
+
+VDK_AVX2_INLINE void PrefetchAhead(uintptr_t address) {
+  _mm_prefetch(reinterpret_cast<const char*>(address + kPrefetchDistance), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(address + kPrefetchDistance + 64), _MM_HINT_T0);
+}
+
 VDK_AVX2_INLINE __m256i Load32(uintptr_t address) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(address));
 }
 
 VDK_AVX2_INLINE uint32_t ByteMask(__m256i lanes) { return static_cast<uint32_t>(_mm256_movemask_epi8(lanes)); }
 
-// Lane-wise minimum and bitwise or of the four blocks at a 128-byte boundary.
-struct Superblock {
-  __m256i minimum16, minimum32, any;
-};
-
-VDK_AVX2_INLINE Superblock LoadSuperblock(uintptr_t address) {
+// Lane-wise minimum of the 16-bit units of the four blocks at a 128-byte
+// boundary.
+VDK_AVX2_INLINE __m256i SuperblockMinimum16(uintptr_t address) {
   const __m256i a = Load32(address), b = Load32(address + 32), c = Load32(address + 64), d = Load32(address + 96);
-  return {_mm256_min_epu16(_mm256_min_epu16(a, b), _mm256_min_epu16(c, d)),
-          _mm256_min_epu32(_mm256_min_epu32(a, b), _mm256_min_epu32(c, d)),
-          _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))};
+  return _mm256_min_epu16(_mm256_min_epu16(a, b), _mm256_min_epu16(c, d));
 }
 
 VDK_AVX2_INLINE bool HasZero16(__m256i v) { return ByteMask(_mm256_cmpeq_epi16(v, _mm256_setzero_si256())) != 0; }
@@ -331,7 +342,8 @@ VDK_AVX2_INLINE unsigned SurrogatePairs(__m256i v, uint32_t lanes, uint32_t& hig
 // most 0x7FF"; a pair (6 as two units) counts 4. The 16-bit counters gain at
 // most 8 per step, so they are emptied every 2048 steps.
 struct Utf16Tally {
-  uint64_t units = 0;
+  uint64_t asciiUnits = 0;  // units of all-ASCII superblocks, 1 byte each
+  uint64_t units = 0;       // the other units
   int64_t adjustment = 0;  // the sum of the -1 per unit and class
   uint64_t pairs = 0;
 };
@@ -358,9 +370,17 @@ VDK_AVX2_SCAN uintptr_t CountUtf16Superblocks(uintptr_t address, Utf16Tally& tal
   __m256i counters = _mm256_setzero_si256();
   unsigned steps = 0;
   for (;; address += 128) {
+    PrefetchAhead(address);
     const __m256i a = Load32(address), b = Load32(address + 32), c = Load32(address + 64), d = Load32(address + 96);
     const __m256i minimum = _mm256_min_epu16(_mm256_min_epu16(a, b), _mm256_min_epu16(c, d));
     if (HasZero16(minimum)) break;
+    // Plain ASCII, by far the commonest text, takes one test.
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (_mm256_testz_si256(any, _mm256_set1_epi16(static_cast<short>(0xFF80)))) {
+      tally.asciiUnits += 64;
+      highCarry = 0;
+      continue;
+    }
     __m256i upperA, upperB, upperC, upperD;
     const __m256i classes = _mm256_add_epi16(_mm256_add_epi16(NarrowClasses(a, upperA), NarrowClasses(b, upperB)),
                                              _mm256_add_epi16(NarrowClasses(c, upperC), NarrowClasses(d, upperD)));
@@ -407,10 +427,19 @@ VDK_AVX2_SCAN SourceScan CountUtf16Avx2(const Unit16* source) {
     if (terminator) {
       const size_t units = (address + _tzcnt_u32(terminator) - reinterpret_cast<uintptr_t>(source)) / 2;
       if (units > 0 && IsHighSurrogate(source[units - 1])) return kFailedScan;
-      const int64_t superblockBytes = static_cast<int64_t>(3 * tally.units) + tally.adjustment -
-                                      static_cast<int64_t>(2 * tally.pairs);
+      const int64_t superblockBytes = static_cast<int64_t>(tally.asciiUnits + 3 * tally.units) +
+                                      tally.adjustment - static_cast<int64_t>(2 * tally.pairs);
       return {units, static_cast<size_t>(twiceBytes / 2 + static_cast<uint64_t>(superblockBytes)), true};
     }
+  }
+}
+
+// Skips whole 128-byte superblocks from `address` until one holds a
+// terminator; returns the address of that one.
+VDK_AVX2_SCAN uintptr_t SkipUtf16Superblocks(uintptr_t address) {
+  for (;; address += 128) {
+    PrefetchAhead(address);
+    if (HasZero16(SuperblockMinimum16(address))) return address;
   }
 }
 
@@ -419,8 +448,7 @@ VDK_AVX2_SCAN SourceScan MeasureUtf16Avx2(const Unit16* source) {
   const FirstBlock first = FirstBlockOf(source);
   uintptr_t address = first.address;
   for (uint32_t lanes = first.byteLanes;; address += 32, lanes = ~0u) {
-    if (lanes == ~0u && address % 128 == 0)
-      while (!HasZero16(LoadSuperblock(address).minimum16)) address += 128;
+    if (lanes == ~0u && address % 128 == 0) address = SkipUtf16Superblocks(address);
     const uint32_t terminator = ByteMask(_mm256_cmpeq_epi16(Load32(address), _mm256_setzero_si256())) & lanes;
     if (terminator) {
       const size_t units = (address + _tzcnt_u32(terminator) - reinterpret_cast<uintptr_t>(source)) / 2;
@@ -464,15 +492,19 @@ VDK_AVX2_INLINE __m256i ExtraBytes(__m256i v) {
 VDK_AVX2_SCAN uintptr_t CountUtf32Superblocks(uintptr_t address, uint64_t& bytes) {
   __m256i extra = _mm256_setzero_si256();  // minus the extra bytes, per lane
   uint64_t units = 0;
+  uint32_t steps = 0;  // superblocks added to `extra`
   for (;; address += 128) {
+    PrefetchAhead(address);
     const __m256i a = Load32(address), b = Load32(address + 32), c = Load32(address + 64), d = Load32(address + 96);
     const __m256i minimum = _mm256_min_epu32(_mm256_min_epu32(a, b), _mm256_min_epu32(c, d));
     if (HasZero32(minimum)) break;
+    units += 32;
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (_mm256_testz_si256(any, Splat256(~0x7Fu))) continue;  // plain ASCII: 1 byte per unit
     if (!AllInRange(_mm256_max_epu32(_mm256_max_epu32(a, b), _mm256_max_epu32(c, d)))) return 0;
     extra = _mm256_add_epi32(extra, _mm256_add_epi32(ExtraBytes(a), ExtraBytes(b)));
     extra = _mm256_add_epi32(extra, _mm256_add_epi32(ExtraBytes(c), ExtraBytes(d)));
-    units += 32;
-    if (units % (uint64_t{1} << 30) == 0) EmptyExtra(extra, bytes);  // a lane loses at most 12 per superblock
+    if (++steps % (1u << 24) == 0) EmptyExtra(extra, bytes);  // a lane loses at most 12 per superblock
   }
   EmptyExtra(extra, bytes);
   bytes += units;
@@ -505,16 +537,25 @@ VDK_AVX2_SCAN SourceScan CountUtf32Avx2(const Unit32* source) {
   }
 }
 
+// Skips whole 128-byte superblocks of valid units from `address` until one
+// holds a terminator (returned) or a value out of range (0 returned).
+VDK_AVX2_SCAN uintptr_t SkipUtf32Superblocks(uintptr_t address) {
+  for (;; address += 128) {
+    PrefetchAhead(address);
+    const __m256i a = Load32(address), b = Load32(address + 32), c = Load32(address + 64), d = Load32(address + 96);
+    if (HasZero32(_mm256_min_epu32(_mm256_min_epu32(a, b), _mm256_min_epu32(c, d)))) return address;
+    if (!AllInRange(_mm256_max_epu32(_mm256_max_epu32(a, b), _mm256_max_epu32(c, d)))) return 0;
+  }
+}
+
 // Finds the terminator and checks the range only; `bytes` stays 0.
 VDK_AVX2_SCAN SourceScan MeasureUtf32Avx2(const Unit32* source) {
   const __m256i zero = _mm256_setzero_si256();
   uintptr_t address = FirstBlockOf(source).address;
   for (uint32_t lanes = FirstUnitLanes(source);; address += 32, lanes = 0xFF) {
     if (lanes == 0xFF && address % 128 == 0) {
-      for (Superblock block; block = LoadSuperblock(address), !HasZero32(block.minimum32); address += 128) {
-        const __m256i a = Load32(address), b = Load32(address + 32), c = Load32(address + 64), d = Load32(address + 96);
-        if (!AllInRange(_mm256_max_epu32(_mm256_max_epu32(a, b), _mm256_max_epu32(c, d)))) return kFailedScan;
-      }
+      address = SkipUtf32Superblocks(address);
+      if (address == 0) return kFailedScan;
     }
     const __m256i v = Load32(address);
     const uint32_t terminator = LaneMask256(_mm256_cmpeq_epi32(v, zero)) & lanes;
@@ -550,18 +591,39 @@ inline unsigned char* PutPairEnd(unsigned char* out, const Unit16* source, size_
   return out + 2;
 }
 
+// Encodes the 16 units at source[i].
+VDK_AVX2_INLINE unsigned char* EncodeUtf16Units16(unsigned char* out, const Unit16* source, size_t i) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 8));
+  if (_mm_testz_si128(_mm_or_si128(a, b), Splat16(0xFF80))) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+    return out + 16;
+  }
+  out = EncodeUtf16Units8(out, a, source, i);
+  return EncodeUtf16Units8(out, b, source, i + 8);
+}
+
 VDK_AVX2 unsigned char* WriteUtf16Avx2(unsigned char* out, const Unit16* source, size_t units) {
   size_t i = 0;
-  while (i + 16 + kTailUnits <= units) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 8));
-    if (_mm_testz_si128(_mm_or_si128(a, b), Splat16(0xFF80))) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
-      out += 16;
+  // 32 ASCII units narrow to 32 bytes in one step; other blocks go 16 units
+  // at a time.
+  while (i + 32 + kTailUnits <= units) {
+    PrefetchAhead(reinterpret_cast<uintptr_t>(source + i));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 16));
+    if (_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_set1_epi16(static_cast<short>(0xFF80)))) {
+      // The pack interleaves the 128-bit halves of a and b: put them back in order.
+      const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+      out += 32;
     } else {
-      out = EncodeUtf16Units8(out, a, source, i);
-      out = EncodeUtf16Units8(out, b, source, i + 8);
+      out = EncodeUtf16Units16(out, source, i);
+      out = EncodeUtf16Units16(out, source, i + 16);
     }
+    i += 32;
+  }
+  if (i + 16 + kTailUnits <= units) {
+    out = EncodeUtf16Units16(out, source, i);
     i += 16;
   }
   // The vector steps wrote only the first half of a pair they split here.
@@ -578,21 +640,46 @@ VDK_AVX2_INLINE unsigned char* EncodeUtf32Units8(unsigned char* out, __m128i a, 
   return EncodeCodePoints4(EncodeCodePoints4(out, a), b);
 }
 
+// Encodes the 16 code points at source[i].
+VDK_AVX2_INLINE unsigned char* EncodeUtf32Units16(unsigned char* out, const Unit32* source, size_t i) {
+  const auto* block = reinterpret_cast<const __m128i*>(source + i);
+  const __m128i a = _mm_loadu_si128(block), b = _mm_loadu_si128(block + 1);
+  const __m128i c = _mm_loadu_si128(block + 2), d = _mm_loadu_si128(block + 3);
+  const __m128i all = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+  if (_mm_testz_si128(all, Splat32(~0x7Fu))) {
+    const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(a, b), _mm_packus_epi32(c, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    return out + 16;
+  }
+  out = EncodeUtf32Units8(out, a, b);
+  return EncodeUtf32Units8(out, c, d);
+}
+
 VDK_AVX2 unsigned char* WriteUtf32Avx2(unsigned char* out, const Unit32* source, size_t units) {
   size_t i = 0;
-  while (i + 16 + kTailUnits <= units) {
-    const auto* block = reinterpret_cast<const __m128i*>(source + i);
-    const __m128i a = _mm_loadu_si128(block), b = _mm_loadu_si128(block + 1);
-    const __m128i c = _mm_loadu_si128(block + 2), d = _mm_loadu_si128(block + 3);
-    const __m128i all = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
-    if (_mm_testz_si128(all, Splat32(~0x7Fu))) {
-      const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(a, b), _mm_packus_epi32(c, d));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-      out += 16;
+  // 32 ASCII code points narrow to 32 bytes in one step; other blocks go 16
+  // at a time.
+  while (i + 32 + kTailUnits <= units) {
+    PrefetchAhead(reinterpret_cast<uintptr_t>(source + i));
+    const auto* block = reinterpret_cast<const __m256i*>(source + i);
+    const __m256i a = _mm256_loadu_si256(block), b = _mm256_loadu_si256(block + 1);
+    const __m256i c = _mm256_loadu_si256(block + 2), d = _mm256_loadu_si256(block + 3);
+    const __m256i all = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (_mm256_testz_si256(all, Splat256(~0x7Fu))) {
+      // Both packs work within 128-bit halves: the bytes come out in the
+      // order 0 2 4 6 1 3 5 7 of 4-unit groups.
+      const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+      const __m256i bytes = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+      out += 32;
     } else {
-      out = EncodeUtf32Units8(out, a, b);
-      out = EncodeUtf32Units8(out, c, d);
+      out = EncodeUtf32Units16(out, source, i);
+      out = EncodeUtf32Units16(out, source, i + 16);
     }
+    i += 32;
+  }
+  if (i + 16 + kTailUnits <= units) {
+    out = EncodeUtf32Units16(out, source, i);
     i += 16;
   }
   return WriteUtf32Scalar(out, source, i, units);

@@ -1,6 +1,7 @@
 // The UTF-16 and UTF-32 to UTF-8 encoders: the byte table, counting equals
 // writing, failure answers, the writing pass staying inside count + 1 bytes,
-// every encoder path against a plain reference, and ICU on valid text.
+// every encoder path against a plain reference (also at every block edge of
+// the vector code), and ICU on valid text.
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -331,6 +332,121 @@ TEST_P(EncoderPaths, LongTextsAgreeWithReference) {
   ExpectOutcome(Encode16(text16), Reference16(text16), "UTF-16");
   const Text16 ascii(400000, 'a');
   ExpectOutcome(Encode16(ascii), Reference16(ascii), "UTF-16 ASCII");
+  // Plain ASCII blocks between the others: the scans count the two kinds
+  // apart, and must still add them up right after emptying their counters.
+  Text32 alternating;
+  for (size_t run = 0; alternating.size() < 300000; ++run)
+    alternating.insert(alternating.end(), 64 + run % 61, run % 2 ? 'a' : (run % 3 ? 0x4E2D : 0x1F600));
+  ExpectOutcome(Encode32(alternating), Reference32(alternating), "UTF-32 alternating");
+  const Text16 alternating16 = ToUtf16Units(alternating);
+  ExpectOutcome(Encode16(alternating16), Reference16(alternating16), "UTF-16 alternating");
+  // ASCII with one 2-byte unit in every 64: no block is plain ASCII, and the
+  // per-lane counts grow as fast as they can.
+  Text16 nearlyAscii(600000, 'a');
+  for (size_t k = 0; k < nearlyAscii.size(); k += 64) nearlyAscii[k] = 0xE9;
+  ExpectOutcome(Encode16(nearlyAscii), Reference16(nearlyAscii), "UTF-16 nearly ASCII");
+}
+
+// ---- Block edges. The vector code takes whole blocks of plain ASCII in one
+// step and hands any other block to slower code, so one unit that is not
+// ASCII is put at every position of an ASCII text long enough for several
+// blocks of every size the code uses, with the text shifted against the
+// blocks' alignment. Failing units and surrogate pairs thereby also fall on
+// and across every block edge.
+struct Special16 {
+  const char* comment;
+  Text16 units;
+};
+
+// `first`, `gap` ASCII units, then `last`.
+Text16 Apart(uint16_t first, size_t gap, uint16_t last) {
+  Text16 units(gap + 2, 'q');
+  units.front() = first;
+  units.back() = last;
+  return units;
+}
+
+const Special16 kSpecials16[] = {
+    {"2-byte value", {0xE9}},
+    {"3-byte value", {0x4E2D}},
+    {"surrogate pair", {0xD83D, 0xDE00}},
+    {"unpaired high", {0xD800}},  // fails where it ends the text
+    {"unpaired low", {0xDFFF}},
+    {"low then high", {0xDC00, 0xDBFF}},
+    // No pair: a block of plain ASCII between them must not carry the high on.
+    {"high and low a 64-unit block apart", Apart(0xDBFF, 64, 0xDC00)},
+};
+
+struct Special32 {
+  const char* comment;
+  uint32_t value;
+};
+
+const Special32 kSpecials32[] = {
+    {"2-byte value", 0xE9},
+    {"3-byte value", 0x4E2D},
+    {"4-byte value", 0x1F600},
+    {"surrogate value", 0xD800},
+    {"first value too large", 0x110000},  // fails anywhere
+    {"all bits set", 0xFFFFFFFFu},
+};
+
+constexpr size_t kEdgeTextUnits = 200;
+const size_t kEdgeOffsets[] = {0, 3, 17};  // units before the text in an aligned buffer
+
+TEST_P(EncoderPaths, Utf16UnitAtEveryPositionOfAsciiBlocks) {
+  for (const Special16& special : kSpecials16) {
+    for (size_t position = 0; position + special.units.size() <= kEdgeTextUnits; ++position) {
+      Text16 text(kEdgeTextUnits, 'q');
+      std::copy(special.units.begin(), special.units.end(), text.begin() + static_cast<long>(position));
+      for (size_t offset : kEdgeOffsets) {
+        ExpectOutcome(Encode16(text, offset), Reference16(text),
+                      std::string(special.comment) + " at " + std::to_string(position) + ", offset " +
+                          std::to_string(offset));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST_P(EncoderPaths, Utf32ValueAtEveryPositionOfAsciiBlocks) {
+  for (const Special32& special : kSpecials32) {
+    for (size_t position = 0; position < kEdgeTextUnits; ++position) {
+      Text32 text(kEdgeTextUnits, 'q');
+      text[position] = special.value;
+      for (size_t offset : kEdgeOffsets) {
+        ExpectOutcome(Encode32(text, offset), Reference32(text),
+                      std::string(special.comment) + " at " + std::to_string(position) + ", offset " +
+                          std::to_string(offset));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST_P(EncoderPaths, AsciiTextsOfEveryLengthEndInTheRightPlace) {
+  // Plain ASCII of every length across several blocks, alone and followed by
+  // a last unit that is not ASCII (a trailing high surrogate fails it).
+  for (size_t length = 0; length <= kEdgeTextUnits; ++length) {
+    for (size_t offset : kEdgeOffsets) {
+      const std::string where = "length " + std::to_string(length) + ", offset " + std::to_string(offset);
+      Text16 text16(length, 'q');
+      Text32 text32(length, 'q');
+      ExpectOutcome(Encode16(text16, offset), Reference16(text16), "UTF-16, " + where);
+      ExpectOutcome(Encode32(text32, offset), Reference32(text32), "UTF-32, " + where);
+      for (uint16_t last : {uint16_t{0xE9}, uint16_t{0xD800}}) {
+        text16.push_back(last);
+        ExpectOutcome(Encode16(text16, offset), Reference16(text16), "UTF-16 + last unit, " + where);
+        text16.pop_back();
+      }
+      for (uint32_t last : {0x1F600u, 0x110000u}) {
+        text32.push_back(last);
+        ExpectOutcome(Encode32(text32, offset), Reference32(text32), "UTF-32 + last value, " + where);
+        text32.pop_back();
+      }
+      if (HasFailure()) return;
+    }
+  }
 }
 
 // The scans read ahead in aligned blocks; a text that ends, or starts, at a
