@@ -237,27 +237,43 @@ float VDKRoundFloat(float v) {
 namespace vdk::detail {
 namespace {
 
+// The running farthest point of a scan. The square root is monotonic, so a
+// point whose squared distance is no larger than the largest seen so far
+// cannot be farther: the scans compare squares first and take the root only
+// for a larger square, which on a long range is a small share of the points.
+struct ScalarBest {
+  float largestSquare = 0.0f;  // the largest squared distance seen
+  FarthestPoint farthest;
+};
+
+inline void ConsiderScalar(uint32_t index, float squared, ScalarBest& best) {
+  if (squared > best.largestSquare) {
+    best.largestSquare = squared;
+    const float distance = std::sqrt(squared);
+    if (distance > best.farthest.distance) {  // strictly: the earliest of equals stays
+      best.farthest = {index, distance};
+    }
+  }
+}
+
 FarthestPoint ScanScalar(const VOSPOINT* points, uint32_t first, uint32_t last) {
   const VOSPOINT start = points[first];
   const VOSPOINT end = points[last];
   const float lengthSquared = SquaredLength(start, end);
-  FarthestPoint farthest{first, 0.0f};
+  ScalarBest best{0.0f, {first, 0.0f}};
   for (uint32_t i = first + 1; i < last; ++i) {
-    const float distance = std::sqrt(SquaredDistanceFromSegment(start, end, lengthSquared, points[i]));
-    if (distance > farthest.distance) {  // strictly: the earliest of equals stays
-      farthest = {i, distance};
-    }
+    ConsiderScalar(i, SquaredDistanceFromSegment(start, end, lengthSquared, points[i]), best);
   }
-  return farthest;
+  return best.farthest;
 }
 
 #if VDK_GEOMETRY_HAS_AVX_SCAN
 
 // Eight points at a time, with the same operations in the same order as
 // SquaredDistanceFromSegment, so the distances are bit for bit the scalar
-// ones. Each lane keeps its own largest distance and the block where it was
-// first found; the lanes are merged at the end, so no block waits for the
-// one before it.
+// ones. Each lane keeps its own largest distance and the index where it was
+// first found; the lanes are merged once at the end, so no block waits for
+// the one before it.
 
 constexpr uint32_t kAvxLanes = 8;
 
@@ -277,9 +293,9 @@ VDK_AVX_INLINE AvxSegment MakeAvxSegment(VOSPOINT start, VOSPOINT end) {
           _mm256_set1_ps(end.y - start.y), _mm256_set1_ps(SquaredLength(start, end))};
 }
 
-// mask ? whenSet : whenClear, lane by lane. Bitwise, since a blend on a
-// compare mask may be rewritten by the compiler into integer vector code that
-// plain AVX lacks.
+// mask ? whenSet : whenClear, lane by lane. Bitwise, since GCC rewrites a
+// blendv on a compare mask into integer vector code, which plain AVX lacks
+// and so emulates lane by lane.
 VDK_AVX_INLINE __m256 Select(__m256 mask, __m256 whenSet, __m256 whenClear) {
   return _mm256_or_ps(_mm256_and_ps(mask, whenSet), _mm256_andnot_ps(mask, whenClear));
 }
@@ -288,8 +304,12 @@ VDK_AVX_INLINE __m256 SquaredNorm(__m256 dx, __m256 dy) {
   return _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
 }
 
+// The point each lane holds after SplitCoordinates, counted from the first
+// of the eight.
+VDK_AVX_INLINE __m256 PointOfLane() { return _mm256_setr_ps(0, 1, 4, 5, 2, 3, 6, 7); }
+
 // De-interleaves eight points (16 floats) into x and y. The points end up in
-// lane order {0, 1, 4, 5, 2, 3, 6, 7}.
+// lane order {0, 1, 4, 5, 2, 3, 6, 7}: two in-lane shuffles, no crossing.
 VDK_AVX_INLINE void SplitCoordinates(__m256 low, __m256 high, __m256& px, __m256& py) {
   px = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
   py = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
@@ -312,34 +332,69 @@ VDK_AVX_INLINE void LoadFewer(const VOSPOINT* points, uint32_t count, const AvxS
   const __m256 highMask = _mm256_cmp_ps(_mm256_add_ps(floatIndex, _mm256_set1_ps(8.0f)), floatCount, _CMP_LT_OQ);
   SplitCoordinates(_mm256_maskload_ps(raw, _mm256_castps_si256(lowMask)),
                    _mm256_maskload_ps(raw + kAvxLanes, _mm256_castps_si256(highMask)), px, py);
-  const __m256 pointOfLane = _mm256_setr_ps(0, 1, 4, 5, 2, 3, 6, 7);
-  const __m256 loaded = _mm256_cmp_ps(pointOfLane, _mm256_set1_ps(static_cast<float>(count)), _CMP_LT_OQ);
+  const __m256 loaded = _mm256_cmp_ps(PointOfLane(), _mm256_set1_ps(static_cast<float>(count)), _CMP_LT_OQ);
   px = Select(loaded, px, s.startX);
   py = Select(loaded, py, s.startY);
 }
 
 // The squares of the distances of eight points, in the same operations and
-// order as SquaredDistanceFromSegment.
+// order as SquaredDistanceFromSegment. With kSkipEndsBeside, the distances to
+// the ends are skipped when all eight points lie beside the segment (0 < u <
+// 1), where they are not needed. That pays on long ranges, where such blocks
+// come in long runs (most blocks are like that); on short ones the branch is
+// as good as random.
+template <bool kSkipEndsBeside>
 VDK_AVX_INLINE __m256 SquaredDistances(const AvxSegment& s, __m256 px, __m256 py) {
   const __m256 startXMinusX = _mm256_sub_ps(s.startX, px);
   const __m256 startYMinusY = _mm256_sub_ps(s.startY, py);
   const __m256 along = _mm256_sub_ps(_mm256_mul_ps(startYMinusY, s.startYMinusEndY),
                                      _mm256_mul_ps(startXMinusX, s.endXMinusStartX));
   const __m256 u = _mm256_div_ps(along, s.lengthSquared);
-  const __m256 footX = _mm256_add_ps(s.startX, _mm256_mul_ps(u, s.endXMinusStartX));
-  const __m256 footY = _mm256_add_ps(s.startY, _mm256_mul_ps(u, s.endYMinusStartY));
-  const __m256 toFoot = SquaredNorm(_mm256_sub_ps(px, footX), _mm256_sub_ps(py, footY));
-  // (start - p)^2 is (p - start)^2 to the bit: negation is exact.
-  const __m256 toStart = SquaredNorm(startXMinusX, startYMinusY);
-  const __m256 toEnd = SquaredNorm(_mm256_sub_ps(px, s.endX), _mm256_sub_ps(py, s.endY));
-
   // Ordered compares: NaN selects neither the foot nor the end, as in the
   // scalar code.
   const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(u, _mm256_setzero_ps(), _CMP_GT_OQ),
                                       _mm256_cmp_ps(u, _mm256_set1_ps(1.0f), _CMP_LT_OQ));
+  const __m256 footX = _mm256_add_ps(s.startX, _mm256_mul_ps(u, s.endXMinusStartX));
+  const __m256 footY = _mm256_add_ps(s.startY, _mm256_mul_ps(u, s.endYMinusStartY));
+  const __m256 toFoot = SquaredNorm(_mm256_sub_ps(px, footX), _mm256_sub_ps(py, footY));
+  if (kSkipEndsBeside && _mm256_movemask_ps(inside) == 0xFF) {
+    return toFoot;
+  }
+  // (start - p)^2 is (p - start)^2 to the bit: negation is exact.
+  const __m256 toStart = SquaredNorm(startXMinusX, startYMinusY);
+  const __m256 toEnd = SquaredNorm(_mm256_sub_ps(px, s.endX), _mm256_sub_ps(py, s.endY));
   // minps gives (toEnd < toStart ? toEnd : toStart), as Smaller does.
   const __m256 toNearerEnd = _mm256_min_ps(toEnd, toStart);
   return Select(inside, toFoot, toNearerEnd);
+}
+
+// Per lane: the largest distance, the index where it was first found and,
+// for the gated scan, the largest square seen. Indices are counted in float
+// from the start of the chunk being scanned: exact below 2^24.
+struct AvxBest {
+  __m256 largestSquare, distance, index;
+};
+
+VDK_AVX_INLINE AvxBest MakeAvxBest() { return {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()}; }
+
+// What ConsiderScalar does, for eight points at once.
+VDK_AVX_INLINE void ConsiderAvx(__m256 index, __m256 squared, AvxBest& best) {
+  const __m256 distance = _mm256_sqrt_ps(squared);
+  const __m256 farther = _mm256_cmp_ps(distance, best.distance, _CMP_GT_OQ);  // strictly: the earliest stays
+  best.distance = _mm256_max_ps(distance, best.distance);  // distance > best ? distance : best
+  best.index = Select(farther, index, best.index);
+}
+
+// The same, but the root is taken only when some lane has a larger square
+// than it has seen: on a long range that is a small share of the blocks. On
+// a short one the branch is as good as random and costs more than it saves.
+VDK_AVX_INLINE void ConsiderAvxGated(__m256 index, __m256 squared, AvxBest& best) {
+  const __m256 largerSquare = _mm256_cmp_ps(squared, best.largestSquare, _CMP_GT_OQ);
+  if (_mm256_movemask_ps(largerSquare) == 0) {
+    return;
+  }
+  best.largestSquare = _mm256_max_ps(squared, best.largestSquare);  // a NaN square keeps the old one
+  ConsiderAvx(index, squared, best);
 }
 
 VDK_AVX_INLINE __m256 HorizontalMax(__m256 v) {
@@ -348,59 +403,83 @@ VDK_AVX_INLINE __m256 HorizontalMax(__m256 v) {
   return _mm256_max_ps(v, _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
 }
 
-// Folds per-lane maxima into `farthest`: the largest distance, at the lowest
-// index among the lanes that hold it. laneBlock numbers the block (from
-// `base`, eight points each) where each lane found its maximum.
-VDK_AVX_INLINE void MergeLanes(__m256 laneBest, __m256 laneBlock, uint32_t base, FarthestPoint& farthest) {
-  const float largest = _mm256_cvtss_f32(HorizontalMax(laneBest));
-  if (!(largest > farthest.distance)) {
+VDK_AVX_INLINE __m256 HorizontalMin(__m256 v) {
+  v = _mm256_min_ps(v, _mm256_permute2f128_ps(v, v, 1));
+  v = _mm256_min_ps(v, _mm256_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm256_min_ps(v, _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// Folds the lanes into `farthest`: the largest distance, at the lowest index
+// among the lanes that hold it. Chunks come in index order, so a later one
+// replaces `farthest` only with a strictly larger distance.
+VDK_AVX_INLINE void MergeLanes(const AvxBest& best, uint32_t base, FarthestPoint& farthest) {
+  const __m256 largest = HorizontalMax(best.distance);
+  const float largestDistance = _mm256_cvtss_f32(largest);
+  if (!(largestDistance > farthest.distance)) {
     return;
   }
-  static constexpr uint32_t kPointOfLane[kAvxLanes] = {0, 1, 4, 5, 2, 3, 6, 7};
-  alignas(32) float best[kAvxLanes];
-  alignas(32) float block[kAvxLanes];
-  _mm256_store_ps(best, laneBest);
-  _mm256_store_ps(block, laneBlock);
-  uint32_t index = std::numeric_limits<uint32_t>::max();
-  for (uint32_t lane = 0; lane < kAvxLanes; ++lane) {
-    if (best[lane] == largest) {
-      const uint32_t at = base + kAvxLanes * static_cast<uint32_t>(block[lane]) + kPointOfLane[lane];
-      index = at < index ? at : index;
+  const __m256 holdsLargest = _mm256_cmp_ps(best.distance, largest, _CMP_EQ_OQ);
+  const __m256 noIndex = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+  const float offset = _mm256_cvtss_f32(HorizontalMin(Select(holdsLargest, best.index, noIndex)));
+  farthest = {base + static_cast<uint32_t>(offset), largestDistance};
+}
+
+// Chunks of at most 2^24 points keep the float indices exact.
+constexpr uint32_t kAvxChunk = 1u << 24;
+
+// From this many points on, a range is scanned with ConsiderAvxGated.
+constexpr uint32_t kAvxGatedFrom = 64;
+
+// Points [begin, begin + count), 1 <= count <= kAvxChunk, in blocks of
+// eight. A last partial block is taken as the eight points that end the
+// range, which is cheaper than a masked load: the points read twice give the
+// same distance at the same index, which changes neither the largest
+// distance nor its lowest index. Fewer than eight points are one masked block.
+VDK_AVX_INLINE void ScanAvxChunk(const VOSPOINT* points, const AvxSegment& segment, uint32_t begin, uint32_t count,
+                                 FarthestPoint& farthest) {
+  AvxBest best = MakeAvxBest();
+  __m256 px;
+  __m256 py;
+  const VOSPOINT* chunk = points + begin;
+  __m256 index = PointOfLane();
+  const __m256 step = _mm256_set1_ps(static_cast<float>(kAvxLanes));
+  const uint32_t fullEnd = count - count % kAvxLanes;
+  uint32_t offset = 0;
+  if (count >= kAvxGatedFrom) {
+    for (; offset < fullEnd; offset += kAvxLanes) {
+      LoadEight(chunk + offset, px, py);
+      ConsiderAvxGated(index, SquaredDistances<true>(segment, px, py), best);
+      index = _mm256_add_ps(index, step);
+    }
+  } else {
+    for (; offset < fullEnd; offset += kAvxLanes) {
+      LoadEight(chunk + offset, px, py);
+      ConsiderAvx(index, SquaredDistances<false>(segment, px, py), best);
+      index = _mm256_add_ps(index, step);
     }
   }
-  farthest = {index, largest};
+  if (offset < count) {
+    if (count >= kAvxLanes) {
+      const uint32_t lastBlock = count - kAvxLanes;
+      LoadEight(chunk + lastBlock, px, py);
+      index = _mm256_add_ps(PointOfLane(), _mm256_set1_ps(static_cast<float>(lastBlock)));
+    } else {
+      LoadFewer(chunk, count, segment, px, py);
+    }
+    ConsiderAvx(index, SquaredDistances<false>(segment, px, py), best);
+  }
+  MergeLanes(best, begin, farthest);
 }
 
 __attribute__((target("avx"))) FarthestPoint ScanAvx(const VOSPOINT* points, uint32_t first, uint32_t last) {
   const AvxSegment segment = MakeAvxSegment(points[first], points[last]);
   FarthestPoint farthest{first, 0.0f};
-  __m256 px;
-  __m256 py;
-  uint32_t i = first + 1;
-  // Block numbers are counted in float: exact up to 2^24 blocks per chunk.
-  constexpr uint32_t kChunkBlocks = 1u << 24;
-  while (last - i >= kAvxLanes) {
-    const uint32_t blocks = std::min((last - i) / kAvxLanes, kChunkBlocks);
-    __m256 laneBest = _mm256_setzero_ps();
-    __m256 laneBlock = _mm256_setzero_ps();
-    __m256 block = _mm256_setzero_ps();
-    const __m256 one = _mm256_set1_ps(1.0f);
-    for (uint32_t b = 0; b < blocks; ++b) {
-      LoadEight(points + i + kAvxLanes * b, px, py);
-      const __m256 distances = _mm256_sqrt_ps(SquaredDistances(segment, px, py));
-      const __m256 beats = _mm256_cmp_ps(distances, laneBest, _CMP_GT_OQ);
-      laneBest = _mm256_max_ps(distances, laneBest);  // distances > laneBest ? distances : laneBest
-      laneBlock = Select(beats, block, laneBlock);
-      block = _mm256_add_ps(block, one);
-    }
-    MergeLanes(laneBest, laneBlock, i, farthest);
-    i += kAvxLanes * blocks;
+  uint32_t begin = first + 1;
+  while (last - begin > kAvxChunk) {
+    ScanAvxChunk(points, segment, begin, kAvxChunk, farthest);
+    begin += kAvxChunk;
   }
-  if (i < last) {
-    LoadFewer(points + i, last - i, segment, px, py);
-    const __m256 distances = _mm256_sqrt_ps(SquaredDistances(segment, px, py));
-    MergeLanes(_mm256_max_ps(distances, _mm256_setzero_ps()), _mm256_setzero_ps(), i, farthest);
-  }
+  ScanAvxChunk(points, segment, begin, last - begin, farthest);
   return farthest;
 }
 
@@ -438,8 +517,8 @@ FarthestPoint FindFarthestPoint(const VOSPOINT* points, uint32_t first, uint32_t
     return {first, 0.0f};
   }
 #if VDK_GEOMETRY_HAS_AVX_SCAN
-  // A range without a full block of eight inner points is quicker one by one.
-  if (scan == DistanceScan::kAvx && CpuHasAvx() && last - first > kAvxLanes) {
+  // One or two inner points are quicker one by one.
+  if (scan == DistanceScan::kAvx && CpuHasAvx() && last - first > 3) {
     return ScanAvx(points, first, last);
   }
 #else
@@ -460,50 +539,90 @@ struct IndexRange {
   uint32_t last;
 };
 
-bool HasInnerPoint(IndexRange range) { return range.last > range.first && range.last - range.first >= 2; }
+uint32_t InnerPointCount(IndexRange range) { return range.last > range.first ? range.last - range.first - 1 : 0; }
+
+// A range with one inner point needs no scan: that point stays when it lies
+// farther than the tolerance. On noisy input about a third of all ranges are
+// like this, and settling them where they arise saves a visit each.
+void SettleSingleInnerPoint(float tolerance, const VOSPOINT* points, uint32_t first, unsigned char* keep) {
+  const VOSPOINT start = points[first];
+  const VOSPOINT end = points[first + 2];
+  const float distance = std::sqrt(SquaredDistanceFromSegment(start, end, SquaredLength(start, end), points[first + 1]));
+  // Stored, not branched on: the outcome is as good as random.
+  keep[first + 1] = static_cast<unsigned char>(keep[first + 1] | (distance > tolerance));
+}
+
+// The ranges still to do after the current one: the parts after each kept
+// point, latest on top, exactly what a recursive descent would hold on its
+// call stack. Only ranges with two or more inner points wait here; their
+// inner points are disjoint, so fewer than (last - first) / 2 wait at once,
+// and one slot more than that lets Push write before it counts.
+class PendingRanges {
+ public:
+  explicit PendingRanges(IndexRange whole)
+      : slots_(new (std::nothrow) IndexRange[(static_cast<std::size_t>(whole.last) - whole.first) / 2 + 1]) {}
+  bool IsAvailable() const { return slots_ != nullptr; }
+  bool IsEmpty() const { return waiting_ == 0; }
+  // Pushes `range` when it has two or more inner points; written always and
+  // counted conditionally, so that no branch depends on the range's length.
+  void PushIfScanNeeded(IndexRange range) {
+    slots_[waiting_] = range;
+    waiting_ += InnerPointCount(range) >= 2 ? 1 : 0;
+  }
+  IndexRange Pop() { return slots_[--waiting_]; }
+
+ private:
+  std::unique_ptr<IndexRange[]> slots_;
+  std::size_t waiting_ = 0;
+};
+
+// Settles `range` when it has exactly one inner point; says whether it still
+// needs a scan (two or more inner points).
+bool SettleOrNeedsScan(float tolerance, const VOSPOINT* points, IndexRange range, unsigned char* keep) {
+  const uint32_t inner = InnerPointCount(range);
+  if (inner == 1) {
+    SettleSingleInnerPoint(tolerance, points, range.first, keep);
+  }
+  return inner >= 2;
+}
 
 }  // namespace
 
 bool ReduceDouglasPeucker(float tolerance, const VOSPOINT* points, uint32_t first, uint32_t last,
                           unsigned char* keep) {
-  IndexRange current{first, last};
-  if (!HasInnerPoint(current)) {
-    return true;
-  }
   // A negative tolerance would let a distance of 0 "exceed" it and split
   // off nothing, forever.
   if (tolerance < 0.0f) {
     tolerance = 0.0f;
   }
-  // The ranges still to do after the current one: the parts after each kept
-  // point, latest on top, exactly what a recursive descent would hold on its
-  // call stack. Only ranges with an inner point are pushed; their inner
-  // points are disjoint, so at most (last - first) / 2 wait at once.
-  const std::size_t capacity = (static_cast<std::size_t>(last) - first) / 2 + 1;
-  const std::unique_ptr<IndexRange[]> pending(new (std::nothrow) IndexRange[capacity]);
-  if (!pending) {
+  IndexRange current{first, last};
+  if (!SettleOrNeedsScan(tolerance, points, current, keep)) {
+    return true;
+  }
+  PendingRanges pending(current);
+  if (!pending.IsAvailable()) {
     return false;
   }
   const vdk::detail::DistanceScan scan = vdk::detail::GetPreferredDistanceScan();
-  std::size_t waiting = 0;
   for (;;) {
-    if (HasInnerPoint(current)) {
-      const vdk::detail::FarthestPoint farthest =
-          vdk::detail::FindFarthestPoint(points, current.first, current.last, scan);
-      if (farthest.distance > tolerance) {
-        keep[farthest.index] = 1;
-        const IndexRange after{farthest.index, current.last};
-        if (HasInnerPoint(after)) {
-          pending[waiting++] = after;
-        }
-        current.last = farthest.index;  // the part before the kept point comes first
+    // Here current has two or more inner points.
+    const vdk::detail::FarthestPoint farthest =
+        vdk::detail::FindFarthestPoint(points, current.first, current.last, scan);
+    if (farthest.distance > tolerance) {
+      keep[farthest.index] = 1;
+      const IndexRange after{farthest.index, current.last};
+      if (SettleOrNeedsScan(tolerance, points, after, keep)) {
+        pending.PushIfScanNeeded(after);
+      }
+      current.last = farthest.index;  // the part before the kept point comes first
+      if (SettleOrNeedsScan(tolerance, points, current, keep)) {
         continue;
       }
     }
-    if (waiting == 0) {
+    if (pending.IsEmpty()) {
       return true;
     }
-    current = pending[--waiting];
+    current = pending.Pop();
   }
 }
 
@@ -523,11 +642,13 @@ uint32_t VDKReducePolyline(float tolerance, const VOSPOINT* points, uint32_t cou
   if (!ReduceDouglasPeucker(tolerance, points, 0, count - 1, keep.get())) {
     return 0;
   }
+  // Every point is written at the next free place and counted only when
+  // kept, so that no branch depends on the flags (as good as random on noisy
+  // input). The place is never past the point's own index, so within result.
   uint32_t written = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (keep[i] != 0) {
-      result[written++] = points[i];
-    }
+    result[written] = points[i];
+    written += keep[i];
   }
   return written;
 }

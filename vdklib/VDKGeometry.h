@@ -170,7 +170,7 @@ namespace vdk::detail {
 
 enum class DistanceScan {
   kScalar,  // one point at a time, VDKGetDistanceFrom
-  kAvx,     // eight points at a time (x86-64 with AVX); shorter ranges one at a time
+  kAvx,     // eight points at a time (x86-64 with AVX); one or two inner points one at a time
 };
 
 // Whether `scan` can run on this machine; kScalar always can.

@@ -226,6 +226,69 @@ TEST(GeometryPolylineScan, EveryScanMatchesTheDefinition) {
   }
 }
 
+// Two points whose squared distances differ in the last bit while their
+// distances, the roots, are equal. Against the zero-length segment at the
+// origin the squared distance of a point is its VDKGetSquaredDistanceBetween
+// from the origin; points (1, y) give 1 + y^2, where neighbouring squares
+// often share a root.
+struct SharedRoot {
+  VOSPOINT smallerSquare;
+  VOSPOINT largerSquare;
+};
+
+SharedRoot FindPointsWhoseSquaresShareARoot() {
+  const VOSPOINT origin{0.0f, 0.0f};
+  VOSPOINT previous{1.0f, 0.0f};
+  for (int step = 1; step < 100000; ++step) {
+    const VOSPOINT next{1.0f, static_cast<float>(step) * 1.0e-5f};
+    const bool squaresDiffer =
+        VDKGetSquaredDistanceBetween(previous, origin) < VDKGetSquaredDistanceBetween(next, origin);
+    const bool rootsEqual = std::bit_cast<uint32_t>(VDKGetDistanceFrom(origin, origin, previous)) ==
+                            std::bit_cast<uint32_t>(VDKGetDistanceFrom(origin, origin, next));
+    if (squaresDiffer && rootsEqual) {
+      return {previous, next};
+    }
+    previous = next;
+  }
+  ADD_FAILURE() << "no two squares sharing a root found";
+  return {previous, previous};
+}
+
+// The scans compare squares before they take roots. Of two points at the
+// same distance the earlier is the farthest, also when the later one has the
+// larger square: in the next lane, in the same lane a block later, and on
+// ranges long enough for the vector scan to skip roots.
+TEST(GeometryPolylineScan, EqualDistancesWithDifferentSquaresKeepTheEarlierPoint) {
+  const SharedRoot pair = FindPointsWhoseSquaresShareARoot();
+  struct Case {
+    const char* what;
+    uint32_t count;          // points, the first and last at the origin
+    uint32_t earlier, later;  // where the smaller and the larger square sit
+  };
+  const Case cases[] = {
+      {"next to each other", 12, 3, 4},
+      {"fewer than eight inner points", 8, 2, 5},
+      {"eight apart (one block)", 20, 3, 11},
+      {"the later in the last block, which overlaps the one before", 20, 9, 17},
+      {"long range, eight apart", 200, 70, 78},
+      {"long range, far apart", 200, 5, 190},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Polyline points(c.count, VOSPOINT{0.5f, 0.25f});
+    points.front() = points.back() = VOSPOINT{0.0f, 0.0f};
+    points[c.earlier] = pair.smallerSquare;
+    points[c.later] = pair.largerSquare;
+    for (DistanceScan scan : {DistanceScan::kScalar, DistanceScan::kAvx}) {
+      if (!vdk::detail::IsDistanceScanAvailable(scan)) {
+        continue;
+      }
+      const FarthestPoint farthest = FindFarthestPoint(points.data(), 0, c.count - 1, scan);
+      EXPECT_EQ(c.earlier, farthest.index) << (scan == DistanceScan::kAvx ? "AVX scan" : "scalar scan");
+    }
+  }
+}
+
 struct RandomPolylines {
   std::vector<Polyline> inputs;
   std::vector<float> tolerances;
