@@ -70,19 +70,43 @@ PeerLine ReducePeer(const Workload& w) {
   return result;
 }
 
+bool SamePoint(const VOSPOINT& ours, const PeerPoint& peer) {
+  return std::memcmp(&ours.x, &peer.x(), sizeof(float)) == 0 && std::memcmp(&ours.y, &peer.y(), sizeof(float)) == 0;
+}
+
+// How many input points only one of the two keeps. Both outputs are
+// subsequences of the input, so one walk over the input matches them.
+size_t CountKeptByOnlyOne(const Workload& w, const Polyline& ours, const PeerLine& peer) {
+  size_t onlyOne = 0;
+  size_t o = 0;
+  size_t p = 0;
+  for (const VOSPOINT& point : w.points) {
+    const bool keptByUs = o < ours.size() && std::memcmp(&ours[o], &point, sizeof point) == 0;
+    const bool keptByPeer = p < peer.size() && SamePoint(point, peer[p]);
+    o += keptByUs;
+    p += keptByPeer;
+    onlyOne += keptByUs != keptByPeer;
+  }
+  return onlyOne;
+}
+
 // Whether both kept exactly the same points; prints the counts when not.
+// They differ on the walk, by design: the kit measures distances in single
+// precision, the peer in double. Far from the origin (the walk reaches
+// coordinates of several hundred, where a float's step is 3e-5) the float
+// distance is off by up to about 3e-5, so a point that close to the tolerance
+// is judged the other way, and the chords after it differ. The same method
+// with the distance in double keeps as many points as the peer, all but one
+// neighbouring pair the same.
 bool SameOutput(const Workload& w) {
   const Polyline ours = ReduceOurs(w);
   const PeerLine peer = ReducePeer(w);
-  bool same = ours.size() == peer.size();
-  for (size_t i = 0; same && i < ours.size(); ++i) {
-    same = std::memcmp(&ours[i].x, &peer[i].x(), sizeof(float)) == 0 &&
-           std::memcmp(&ours[i].y, &peer[i].y(), sizeof(float)) == 0;
+  const size_t onlyOne = CountKeptByOnlyOne(w, ours, peer);
+  if (onlyOne != 0) {
+    std::printf("%s: outputs differ, ours keeps %zu points, boost %zu; %zu points are kept by only one\n", w.name,
+                ours.size(), peer.size(), onlyOne);
   }
-  if (!same) {
-    std::printf("%s: outputs differ, ours keeps %zu points, boost %zu\n", w.name, ours.size(), peer.size());
-  }
-  return same;
+  return onlyOne == 0 && ours.size() == peer.size();
 }
 
 void RunOurs(benchmark::State& state, const Workload& w) {
