@@ -7,6 +7,7 @@
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 #include <iconv.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -231,6 +232,36 @@ void MemcpySource(benchmark::State& state, const std::vector<Unit>& source) {
 void Memcpy16(benchmark::State& state, Corpus corpus) { MemcpySource(state, SourcesFor(corpus).utf16); }
 void Memcpy32(benchmark::State& state, Corpus corpus) { MemcpySource(state, SourcesFor(corpus).utf32); }
 
+// One plain read of the source, the least that any pass over it costs. The
+// kit's two-pass run reads the source three times: the count, then the
+// writing call's check for failure before it writes, then the write. Read
+// as fast as this machine reads: wide loads, asking for data ahead.
+template <class Unit>
+void ReadSource(benchmark::State& state, const std::vector<Unit>& source) {
+  const auto* bytes = reinterpret_cast<const char*>(source.data());
+  const size_t size = (source.size() - 1) * sizeof(Unit);
+  auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
+  for (auto _ : state) {
+    __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+    size_t i = 0;
+    for (; i + 64 <= size; i += 64) {
+      _mm_prefetch(bytes + i + 512, _MM_HINT_T0);
+      a = _mm_or_si128(a, load(i));
+      b = _mm_or_si128(b, load(i + 16));
+      c = _mm_or_si128(c, load(i + 32));
+      d = _mm_or_si128(d, load(i + 48));
+    }
+    char rest = 0;
+    for (; i < size; ++i) rest = static_cast<char>(rest | bytes[i]);
+    benchmark::DoNotOptimize(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+    benchmark::DoNotOptimize(rest);
+  }
+  Finish(state, source);
+}
+
+void Read16(benchmark::State& state, Corpus corpus) { ReadSource(state, SourcesFor(corpus).utf16); }
+void Read32(benchmark::State& state, Corpus corpus) { ReadSource(state, SourcesFor(corpus).utf32); }
+
 using Runner = void (*)(benchmark::State&, Corpus);
 struct Entry {
   const char* name;
@@ -240,10 +271,12 @@ struct Entry {
 const Entry kEntries[] = {
     {"utf16/ink_two_pass", InkTwoPass16},  {"utf16/ink_count", InkCount16},
     {"utf16/icu_two_pass", IcuTwoPass16},  {"utf16/iconv_one_pass", Iconv16},
-    {"utf16/memcpy", Memcpy16},            {"utf32/ink_two_pass", InkTwoPass32},
+    {"utf16/memcpy", Memcpy16},            {"utf16/read", Read16},
+    {"utf32/ink_two_pass", InkTwoPass32},
     {"utf32/ink_count", InkCount32},       {"utf32/icu_two_pass", IcuTwoPass32},
     {"utf32/icu_via_utf16_two_pass", IcuViaUtf16TwoPass32},
     {"utf32/iconv_one_pass", Iconv32},     {"utf32/memcpy", Memcpy32},
+    {"utf32/read", Read32},
 };
 
 // Prints the table of throughputs and ratios at the end.
@@ -251,9 +284,10 @@ class RatioReporter : public FastestRunReporter {
  public:
   void PrintRatios() const {
     std::printf("\nGB/s of source text (64 MiB); ICU and iconv time over the kit's two-pass time;\n"
-                "the kit's two-pass time over memcpy's (the physical limit):\n");
-    std::printf("%-22s %8s %8s %8s %8s %8s | %8s %8s %10s\n", "", "ink", "count", "icu", "iconv", "memcpy",
-                "icu/ink", "iconv/ink", "ink/memcpy");
+                "the kit's two-pass time over memcpy's (the physical limit), and beside it the\n"
+                "time of three plain reads of the source over memcpy's (the least its three reads cost):\n");
+    std::printf("%-22s %8s %8s %8s %8s %8s %8s | %8s %8s %10s %12s\n", "", "ink", "count", "icu", "iconv",
+                "memcpy", "read", "icu/ink", "iconv/ink", "ink/memcpy", "3read/memcpy");
     for (const char* encoding : {"utf16", "utf32"})
       for (const char* corpus : kCorpusNames) PrintRow(encoding, corpus);
   }
@@ -271,11 +305,12 @@ class RatioReporter : public FastestRunReporter {
     if (icuVia > 0 && (icu == 0 || icuVia < icu)) icu = icuVia;  // ICU's faster way
     const double iconvTime = Seconds(encoding, "iconv_one_pass", corpus);
     const double copy = Seconds(encoding, "memcpy", corpus);
+    const double read = Seconds(encoding, "read", corpus);
     auto gbps = [](double s) { return s > 0 ? kSourceBytes / s / 1e9 : 0.0; };
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("%-22s %8.2f %8.2f %8.2f %8.2f %8.2f | %7.1fx %7.1fx %9.2fx\n", (encoding + " " + corpus).c_str(),
-                gbps(ink), gbps(count), gbps(icu), gbps(iconvTime), gbps(copy), ratio(icu, ink),
-                ratio(iconvTime, ink), ratio(ink, copy));
+    std::printf("%-22s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f | %7.1fx %7.1fx %9.2fx %11.2fx\n",
+                (encoding + " " + corpus).c_str(), gbps(ink), gbps(count), gbps(icu), gbps(iconvTime), gbps(copy),
+                gbps(read), ratio(icu, ink), ratio(iconvTime, ink), ratio(ink, copy), ratio(3 * read, copy));
   }
 };
 
