@@ -388,13 +388,15 @@ VDK_AVX_INLINE void ConsiderAvx(__m256 index, __m256 squared, AvxBest& best) {
 // The same, but the root is taken only when some lane has a larger square
 // than it has seen: on a long range that is a small share of the blocks. On
 // a short one the branch is as good as random and costs more than it saves.
-VDK_AVX_INLINE void ConsiderAvxGated(__m256 index, __m256 squared, AvxBest& best) {
+// Says whether it took the root.
+VDK_AVX_INLINE bool ConsiderAvxGated(__m256 index, __m256 squared, AvxBest& best) {
   const __m256 largerSquare = _mm256_cmp_ps(squared, best.largestSquare, _CMP_GT_OQ);
   if (_mm256_movemask_ps(largerSquare) == 0) {
-    return;
+    return false;
   }
   best.largestSquare = _mm256_max_ps(squared, best.largestSquare);  // a NaN square keeps the old one
   ConsiderAvx(index, squared, best);
+  return true;
 }
 
 VDK_AVX_INLINE __m256 HorizontalMax(__m256 v) {
@@ -427,8 +429,37 @@ VDK_AVX_INLINE void MergeLanes(const AvxBest& best, uint32_t base, FarthestPoint
 // Chunks of at most 2^24 points keep the float indices exact.
 constexpr uint32_t kAvxChunk = 1u << 24;
 
-// From this many points on, a range is scanned with ConsiderAvxGated.
-constexpr uint32_t kAvxGatedFrom = 64;
+// Ranges of this many points or more are long (see ConsiderAvxGated and
+// SquaredDistances).
+constexpr uint32_t kAvxLongFrom = 64;
+
+// A long range tries the gate on this many blocks first. Where the distances
+// keep growing (as along a widening zig-zag) nearly every block opens it,
+// so that it only adds its own cost; such a range goes on as a short one.
+constexpr uint32_t kGateTrialBlocks = 64;
+
+// Full blocks of eight from `offset` up to `end`, with the gate and the
+// skipped end distances of long ranges or without both; `index` follows.
+// Returns how many blocks opened the gate.
+template <bool kLong>
+VDK_AVX_INLINE uint32_t ScanBlocks(const VOSPOINT* chunk, const AvxSegment& segment, uint32_t& offset, uint32_t end,
+                                   __m256& index, AvxBest& best) {
+  const __m256 step = _mm256_set1_ps(static_cast<float>(kAvxLanes));
+  uint32_t opened = 0;
+  __m256 px;
+  __m256 py;
+  for (; offset < end; offset += kAvxLanes) {
+    LoadEight(chunk + offset, px, py);
+    const __m256 squared = SquaredDistances<kLong>(segment, px, py);
+    if (kLong) {
+      opened += ConsiderAvxGated(index, squared, best) ? 1 : 0;
+    } else {
+      ConsiderAvx(index, squared, best);
+    }
+    index = _mm256_add_ps(index, step);
+  }
+  return opened;
+}
 
 // Points [begin, begin + count), 1 <= count <= kAvxChunk, in blocks of
 // eight. A last partial block is taken as the eight points that end the
@@ -438,27 +469,21 @@ constexpr uint32_t kAvxGatedFrom = 64;
 VDK_AVX_INLINE void ScanAvxChunk(const VOSPOINT* points, const AvxSegment& segment, uint32_t begin, uint32_t count,
                                  FarthestPoint& farthest) {
   AvxBest best = MakeAvxBest();
-  __m256 px;
-  __m256 py;
   const VOSPOINT* chunk = points + begin;
   __m256 index = PointOfLane();
-  const __m256 step = _mm256_set1_ps(static_cast<float>(kAvxLanes));
   const uint32_t fullEnd = count - count % kAvxLanes;
   uint32_t offset = 0;
-  if (count >= kAvxGatedFrom) {
-    for (; offset < fullEnd; offset += kAvxLanes) {
-      LoadEight(chunk + offset, px, py);
-      ConsiderAvxGated(index, SquaredDistances<true>(segment, px, py), best);
-      index = _mm256_add_ps(index, step);
-    }
-  } else {
-    for (; offset < fullEnd; offset += kAvxLanes) {
-      LoadEight(chunk + offset, px, py);
-      ConsiderAvx(index, SquaredDistances<false>(segment, px, py), best);
-      index = _mm256_add_ps(index, step);
+  if (count >= kAvxLongFrom) {
+    const uint32_t trialEnd = std::min(fullEnd, kGateTrialBlocks * kAvxLanes);
+    const uint32_t opened = ScanBlocks<true>(chunk, segment, offset, trialEnd, index, best);
+    if (opened <= kGateTrialBlocks / 4 * 3) {
+      ScanBlocks<true>(chunk, segment, offset, fullEnd, index, best);
     }
   }
+  ScanBlocks<false>(chunk, segment, offset, fullEnd, index, best);
   if (offset < count) {
+    __m256 px;
+    __m256 py;
     if (count >= kAvxLanes) {
       const uint32_t lastBlock = count - kAvxLanes;
       LoadEight(chunk + lastBlock, px, py);

@@ -226,6 +226,40 @@ TEST(GeometryPolylineScan, EveryScanMatchesTheDefinition) {
   }
 }
 
+// Long ranges take other paths in the vector scan: roots only for larger
+// squares, end distances skipped beside the segment, and, where distances
+// keep growing (the zig-zag), a switch back to the plain path after a trial.
+TEST(GeometryPolylineScan, LongRangesMatchTheDefinition) {
+  std::mt19937 random(11);
+  struct Input {
+    const char* what;
+    Polyline points;
+  };
+  const Input inputs[] = {
+      {"random walk", RandomWalk(random, 3000, 1.0f)},
+      {"grid (ties)", RandomGrid(random, 3000)},
+      {"zig-zag (growing distances)", ZigZag(3000)},
+  };
+  const uint32_t firsts[] = {0, 3, 700};
+  const uint32_t lasts[] = {1200, 1777, 2999};
+  for (const Input& input : inputs) {
+    SCOPED_TRACE(input.what);
+    for (uint32_t first : firsts) {
+      for (uint32_t last : lasts) {
+        const FarthestPoint expected = ReferenceFarthest(input.points, first, last);
+        for (DistanceScan scan : {DistanceScan::kScalar, DistanceScan::kAvx}) {
+          if (!vdk::detail::IsDistanceScanAvailable(scan)) {
+            continue;
+          }
+          const FarthestPoint actual = FindFarthestPoint(input.points.data(), first, last, scan);
+          EXPECT_EQ(expected.index, actual.index) << first << ".." << last;
+          EXPECT_EQ(std::bit_cast<uint32_t>(expected.distance), std::bit_cast<uint32_t>(actual.distance));
+        }
+      }
+    }
+  }
+}
+
 // Two points whose squared distances differ in the last bit while their
 // distances, the roots, are equal. Against the zero-length segment at the
 // origin the squared distance of a point is its VDKGetSquaredDistanceBetween
