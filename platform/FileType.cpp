@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -26,20 +28,69 @@ MagicCookie LoadDatabase(int flags) {
   return cookie;
 }
 
-// A database is not safe to share between threads, so each thread loads its
-// own (a cheap mapping of the compiled file), once; a failed load is not
-// retried.
-magic_set* Database() {
-  thread_local const MagicCookie database = LoadDatabase(kMagicFlags);
-  return database.get();
+// Loaded databases, each lent to one thread at a time: a database is not safe
+// to share between threads, and a fresh one maps the compiled file anew,
+// whose pages then fault in again. A failed load is not retried.
+class DatabasePool {
+ public:
+  class Loan {
+   public:
+    Loan(DatabasePool* pool, MagicCookie cookie) : pool_(pool), cookie_(std::move(cookie)) {}
+    Loan(const Loan&) = delete;
+    Loan& operator=(const Loan&) = delete;
+    ~Loan() {
+      if (cookie_) pool_->GiveBack(std::move(cookie_));
+    }
+    magic_set* get() const { return cookie_.get(); }
+
+   private:
+    DatabasePool* pool_;
+    MagicCookie cookie_;
+  };
+
+  explicit DatabasePool(int flags) : flags_(flags) {}
+
+  Loan Borrow() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!idle_.empty()) {
+        MagicCookie cookie = std::move(idle_.back());
+        idle_.pop_back();
+        return Loan(this, std::move(cookie));
+      }
+      if (failed_) return Loan(this, nullptr);
+    }
+    MagicCookie cookie = LoadDatabase(flags_);  // outside the lock: it reads a file
+    if (!cookie) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      failed_ = true;
+    }
+    return Loan(this, std::move(cookie));
+  }
+
+ private:
+  void GiveBack(MagicCookie cookie) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    idle_.push_back(std::move(cookie));
+  }
+
+  const int flags_;
+  std::mutex mutex_;
+  std::vector<MagicCookie> idle_;
+  bool failed_ = false;
+};
+
+DatabasePool& Databases() {
+  static DatabasePool pool(kMagicFlags);
+  return pool;
 }
 
 // With every check on: only text behind a byte-order mark needs it, as the
 // skipped encoding and text checks are what decode such a file before a
 // script line in it can be recognised.
-magic_set* FullDatabase() {
-  thread_local const MagicCookie database = LoadDatabase(MAGIC_NONE);
-  return database.get();
+DatabasePool& FullDatabases() {
+  static DatabasePool pool(MAGIC_NONE);
+  return pool;
 }
 
 bool StartsWithByteOrderMark(int descriptor) {
@@ -63,11 +114,15 @@ bool DescribeFileType(int descriptor, std::string* description) {
     *description = "directory";
     return true;
   }
-  const char* report = Report(Database(), descriptor);
-  if (report == nullptr) return false;
-  *description = report;
+  {
+    const DatabasePool::Loan database = Databases().Borrow();
+    const char* report = Report(database.get(), descriptor);
+    if (report == nullptr) return false;
+    *description = report;  // the report lives in the database: copy it while on loan
+  }
   if (!IsExecutableTypeReport(*description) && StartsWithByteOrderMark(descriptor)) {
-    if (const char* full = Report(FullDatabase(), descriptor)) *description = full;
+    const DatabasePool::Loan database = FullDatabases().Borrow();
+    if (const char* full = Report(database.get(), descriptor)) *description = full;
   }
   return true;
 }

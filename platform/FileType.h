@@ -10,8 +10,9 @@
 // `file -b` prints, except that checks which can never report an executable or
 // a folder (text encodings, compressed and archive contents, JSON, CSV, ...)
 // are skipped, so text reads plainly "data" and a script may carry
-// "(binary data)". Each thread loads the type database once, on first use, so
-// several threads may describe files at the same time.
+// "(binary data)". Several threads may describe files at the same time; the
+// type database is loaded on first use, once for each thread that needs it at
+// the same time as others, and kept for the rest of the process.
 // False (and `description` empty) when the database or the object cannot be
 // read.
 bool DescribeFileType(int descriptor, std::string* description);
