@@ -19,10 +19,6 @@ constexpr char kBundleNameFragment[] = ".App";
 constexpr char kSystemComponentBundle[] = "vedarudo.app";
 constexpr char kSuiteIdentifierFragment[] = "com.kavro";
 
-bool ContainsIgnoringCase(const char* text, const char* fragment) {
-  return strcasestr(text, fragment) != nullptr;
-}
-
 // A folder entry that is itself a folder; a link to one does not count.
 bool IsFolder(DIR* directory, const dirent& entry) {
   if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
@@ -43,6 +39,10 @@ bool IsSuiteApplication(pid_t pid, const char* name) {
 }
 
 }  // namespace
+
+bool ContainsIgnoringCase(const char* text, const char* fragment) {
+  return strcasestr(text, fragment) != nullptr;
+}
 
 void GetApplications(const char* folder, std::vector<std::string>* list) {
   list->clear();

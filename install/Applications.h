@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// The name test of the census: whether `fragment` stands anywhere in `text`,
+// in any letter case.
+bool ContainsIgnoringCase(const char* text, const char* fragment);
+
 // Lists the application bundles of `folder`: its sub-folders (not links, not
 // files) whose names contain ".app" in any letter case, anywhere in the name.
 // Names that also contain "vedarudo.app" come last, in the order the folder is

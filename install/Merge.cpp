@@ -20,6 +20,11 @@ constexpr mode_t kExecutableBits = 0711;
 // Type reports read and match file contents: CPU work that spreads well.
 constexpr std::size_t kTypeReportThreads = 8;
 
+// Whether folder + "/" + name stays within the path limit.
+bool ChildPathFits(const std::string& folder, const std::string& name) {
+  return folder.size() + 1 + name.size() <= kMaxPathBytes;
+}
+
 // The first failure of a merge: where it happened and why.
 struct MergeFailure {
   bool failed = false;
@@ -98,8 +103,7 @@ bool Merge::MergeFolder(const FSRef& source, const std::string& sourcePath, cons
 void Merge::FixMovableFile(const FSRef& source, const std::string& sourcePath,
                            const std::string& destinationPath, const std::string& name) {
   // A path MergeEntry refuses is left untouched.
-  if (sourcePath.size() + 1 + name.size() > kMaxPathBytes) return;
-  if (destinationPath.size() + 1 + name.size() > kMaxPathBytes) return;
+  if (!ChildPathFits(sourcePath, name) || !ChildPathFits(destinationPath, name)) return;
   FSRef entry;
   FSCatalogInfo info;
   if (FSMakeRefAt(source, name.c_str(), &entry, nullptr) != noErr) return;
@@ -114,10 +118,8 @@ bool Merge::MergeEntry(const FSRef& source, const std::string& sourcePath, const
                        const std::string& destinationPath, const std::string& name) {
   const std::string childSource = sourcePath + "/" + name;
   const std::string childDestination = destinationPath + "/" + name;
-  if (childSource.size() > kMaxPathBytes) return Fail("refuse long path", childSource, ENAMETOOLONG);
-  if (childDestination.size() > kMaxPathBytes) {
-    return Fail("refuse long path", childDestination, ENAMETOOLONG);
-  }
+  if (!ChildPathFits(sourcePath, name)) return Fail("refuse long path", childSource, ENAMETOOLONG);
+  if (!ChildPathFits(destinationPath, name)) return Fail("refuse long path", childDestination, ENAMETOOLONG);
 
   FSRef entry;
   FSCatalogInfo info;

@@ -22,10 +22,6 @@ constexpr char kStopPolicyProbe[] = "kavro/user.reg";
 constexpr char kSuitePreferencesBelowUser[] = "Library/Preferences/kavro";
 constexpr mode_t kAddWriteForAll = 0222;
 
-bool ContainsIgnoringCase(const std::string& text, const char* fragment) {
-  return strcasestr(text.c_str(), fragment) != nullptr;
-}
-
 // Polls `done` every 100 ms until it holds or `limit` passes.
 template <class Condition>
 bool PollUntil(Condition&& done, std::chrono::milliseconds limit) {
@@ -59,7 +55,7 @@ void StopSuiteApplications(const std::string& productFolder, StopPolicy policy) 
   std::vector<std::string> applications;
   GetApplications(productFolder.c_str(), &applications);
   for (const std::string& name : applications) {
-    if (ContainsIgnoringCase(name, kSystemComponentName)) continue;
+    if (ContainsIgnoringCase(name.c_str(), kSystemComponentName)) continue;
     while (IsApplicationRunning(name.c_str())) {
       if (policy == StopPolicy::kKill) {
         KillApplicationRunning(name.c_str());

@@ -603,35 +603,19 @@ VDK_AVX2_INLINE unsigned char* EncodeUtf16Units16(unsigned char* out, const Unit
   return EncodeUtf16Units8(out, b, source, i + 8);
 }
 
-VDK_AVX2 unsigned char* WriteUtf16Avx2(unsigned char* out, const Unit16* source, size_t units) {
-  size_t i = 0;
-  // 32 ASCII units narrow to 32 bytes in one step; other blocks go 16 units
-  // at a time.
-  while (i + 32 + kTailUnits <= units) {
-    PrefetchAhead(reinterpret_cast<uintptr_t>(source + i));
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 16));
-    if (_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_set1_epi16(static_cast<short>(0xFF80)))) {
-      // The pack interleaves the 128-bit halves of a and b: put them back in order.
-      const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
-      out += 32;
-    } else {
-      out = EncodeUtf16Units16(out, source, i);
-      out = EncodeUtf16Units16(out, source, i + 16);
-    }
-    i += 32;
-  }
-  if (i + 16 + kTailUnits <= units) {
-    out = EncodeUtf16Units16(out, source, i);
-    i += 16;
-  }
-  // The vector steps wrote only the first half of a pair they split here.
-  if (i > 0 && i < units && IsHighSurrogate(source[i - 1]) && IsLowSurrogate(source[i])) {
-    out = PutPairEnd(out, source, i);
-    ++i;
-  }
-  return WriteUtf16Scalar(out, source, i, units);
+// Narrows the 32 units at source[i] to 32 bytes when all are ASCII.
+VDK_AVX2_INLINE bool NarrowAscii32(unsigned char* out, const Unit16* source, size_t i) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 16));
+  if (!_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_set1_epi16(static_cast<short>(0xFF80)))) return false;
+  // The pack interleaves the 128-bit halves of a and b: put them back in order.
+  const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+  return true;
+}
+
+VDK_AVX2_INLINE unsigned char* EncodeUnits16(unsigned char* out, const Unit16* source, size_t i) {
+  return EncodeUtf16Units16(out, source, i);
 }
 
 // Encodes 8 UTF-32 code points, a and b.
@@ -655,33 +639,59 @@ VDK_AVX2_INLINE unsigned char* EncodeUtf32Units16(unsigned char* out, const Unit
   return EncodeUtf32Units8(out, c, d);
 }
 
-VDK_AVX2 unsigned char* WriteUtf32Avx2(unsigned char* out, const Unit32* source, size_t units) {
+// Narrows the 32 code points at source[i] to 32 bytes when all are ASCII.
+VDK_AVX2_INLINE bool NarrowAscii32(unsigned char* out, const Unit32* source, size_t i) {
+  const auto* block = reinterpret_cast<const __m256i*>(source + i);
+  const __m256i a = _mm256_loadu_si256(block), b = _mm256_loadu_si256(block + 1);
+  const __m256i c = _mm256_loadu_si256(block + 2), d = _mm256_loadu_si256(block + 3);
+  const __m256i all = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+  if (!_mm256_testz_si256(all, Splat256(~0x7Fu))) return false;
+  // Both packs work within 128-bit halves: the bytes come out in the order
+  // 0 2 4 6 1 3 5 7 of 4-unit groups.
+  const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+  const __m256i bytes = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+  return true;
+}
+
+VDK_AVX2_INLINE unsigned char* EncodeUnits16(unsigned char* out, const Unit32* source, size_t i) {
+  return EncodeUtf32Units16(out, source, i);
+}
+
+// The vector part of both writers: 32 ASCII units narrow to 32 bytes in one
+// step; other blocks go 16 units at a time. Stops kTailUnits short of the
+// end and returns where the scalar loop goes on.
+template <class Unit>
+VDK_AVX2_INLINE size_t WriteBlocksAvx2(unsigned char*& out, const Unit* source, size_t units) {
   size_t i = 0;
-  // 32 ASCII code points narrow to 32 bytes in one step; other blocks go 16
-  // at a time.
-  while (i + 32 + kTailUnits <= units) {
+  for (; i + 32 + kTailUnits <= units; i += 32) {
     PrefetchAhead(reinterpret_cast<uintptr_t>(source + i));
-    const auto* block = reinterpret_cast<const __m256i*>(source + i);
-    const __m256i a = _mm256_loadu_si256(block), b = _mm256_loadu_si256(block + 1);
-    const __m256i c = _mm256_loadu_si256(block + 2), d = _mm256_loadu_si256(block + 3);
-    const __m256i all = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
-    if (_mm256_testz_si256(all, Splat256(~0x7Fu))) {
-      // Both packs work within 128-bit halves: the bytes come out in the
-      // order 0 2 4 6 1 3 5 7 of 4-unit groups.
-      const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
-      const __m256i bytes = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+    if (NarrowAscii32(out, source, i)) {
       out += 32;
     } else {
-      out = EncodeUtf32Units16(out, source, i);
-      out = EncodeUtf32Units16(out, source, i + 16);
+      out = EncodeUnits16(out, source, i);
+      out = EncodeUnits16(out, source, i + 16);
     }
-    i += 32;
   }
   if (i + 16 + kTailUnits <= units) {
-    out = EncodeUtf32Units16(out, source, i);
+    out = EncodeUnits16(out, source, i);
     i += 16;
   }
+  return i;
+}
+
+VDK_AVX2 unsigned char* WriteUtf16Avx2(unsigned char* out, const Unit16* source, size_t units) {
+  size_t i = WriteBlocksAvx2(out, source, units);
+  // The vector steps wrote only the first half of a pair they split here.
+  if (i > 0 && i < units && IsHighSurrogate(source[i - 1]) && IsLowSurrogate(source[i])) {
+    out = PutPairEnd(out, source, i);
+    ++i;
+  }
+  return WriteUtf16Scalar(out, source, i, units);
+}
+
+VDK_AVX2 unsigned char* WriteUtf32Avx2(unsigned char* out, const Unit32* source, size_t units) {
+  const size_t i = WriteBlocksAvx2(out, source, units);
   return WriteUtf32Scalar(out, source, i, units);
 }
 

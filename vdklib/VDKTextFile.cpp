@@ -309,28 +309,32 @@ bool VDKCopyIO(VOSIO* source, VOSIO* destination, unsigned char* cancel,
   }
 }
 
-VOSGUID VDKLittleEndianToNative(const VOSGUID& guid) {
+namespace {
+
+// The identifier with its three integer fields passed through the system's
+// conversions; its eight bytes stay as they are.
+VOSGUID ConvertFields(const VOSGUID& guid, uint32_t (VOSSystem::*convert32)(uint32_t),
+                      uint16_t (VOSSystem::*convert16)(uint16_t)) {
+  VOSSystem& system = *g_oSystem;
   VOSGUID converted = guid;
-  converted.data1 = g_oSystem->LittleEndianToNative32(guid.data1);
-  converted.data2 = g_oSystem->LittleEndianToNative16(guid.data2);
-  converted.data3 = g_oSystem->LittleEndianToNative16(guid.data3);
+  converted.data1 = (system.*convert32)(guid.data1);
+  converted.data2 = (system.*convert16)(guid.data2);
+  converted.data3 = (system.*convert16)(guid.data3);
   return converted;
+}
+
+}  // namespace
+
+VOSGUID VDKLittleEndianToNative(const VOSGUID& guid) {
+  return ConvertFields(guid, &VOSSystem::LittleEndianToNative32, &VOSSystem::LittleEndianToNative16);
 }
 
 VOSGUID VDKBigEndianToNative(const VOSGUID& guid) {
-  VOSGUID converted = guid;
-  converted.data1 = g_oSystem->BigEndianToNative32(guid.data1);
-  converted.data2 = g_oSystem->BigEndianToNative16(guid.data2);
-  converted.data3 = g_oSystem->BigEndianToNative16(guid.data3);
-  return converted;
+  return ConvertFields(guid, &VOSSystem::BigEndianToNative32, &VOSSystem::BigEndianToNative16);
 }
 
 VOSGUID VDKNativeToLittleEndian(const VOSGUID& guid) {
-  VOSGUID converted = guid;
-  converted.data1 = g_oSystem->NativeToLittleEndian32(guid.data1);
-  converted.data2 = g_oSystem->NativeToLittleEndian16(guid.data2);
-  converted.data3 = g_oSystem->NativeToLittleEndian16(guid.data3);
-  return converted;
+  return ConvertFields(guid, &VOSSystem::NativeToLittleEndian32, &VOSSystem::NativeToLittleEndian16);
 }
 
 // Host order to big-endian is the same byte exchange as big-endian to host.
