@@ -91,7 +91,8 @@ bool LoadResource(const VOSCHAR* resourceFolder) {
 
 bool VDKSetupEnvironment(VOSRoot* root, const VOSCHAR* resourceFolder) {
   if (!root) return false;
-  g_oRoot.reset();
+  // The new reference is taken before the old one goes: `root` may be the
+  // root g_oRoot alone keeps alive.
   g_oRoot = VOSQuery<VOSRoot>(root, VOS_ROOT_GUID);
   if (!g_oRoot) return false;
 

@@ -169,6 +169,17 @@ TEST_F(EnvironmentTest, SecondSetUpRefillsWithoutLeaking) {
   EXPECT_EQ(root_->HeldReferences(), 1u);
 }
 
+TEST_F(EnvironmentTest, SetUpAgainWithTheRootItHoldsKeepsThatRoot) {
+  VOSRuntimeSettings settings;
+  settings.systemFlags = 0x100000;  // leave the locale alone
+  VOSPtr<VOSRoot> root;
+  ASSERT_TRUE(VOSCreateRoot(settings, root.put()));
+  ASSERT_TRUE(VDKSetupEnvironment(root.get(), nullptr));
+  root.reset();  // the environment now holds the root's only reference
+  EXPECT_TRUE(VDKSetupEnvironment(g_oRoot.get(), nullptr));
+  EXPECT_TRUE(g_oSystem);
+}
+
 // Hands out no thread exchange.
 class BrokenThreadFactory final : public vdk_test::StackCounted<VOSThreadFactory> {
  public:
