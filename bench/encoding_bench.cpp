@@ -12,7 +12,6 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -106,40 +105,38 @@ void Finish(benchmark::State& state, const std::vector<Unit>& source) {
                           static_cast<int64_t>((source.size() - 1) * sizeof(Unit)));
 }
 
+// The kit's count pass, then its writing pass, as a caller sizing its buffer runs them.
+template <class Unit>
+void InkTwoPass(benchmark::State& state, const std::vector<Unit>& source,
+                unsigned long (*encode)(unsigned char*, const Unit*)) {
+  unsigned char* out = Output().data();
+  for (auto _ : state) {
+    const unsigned long count = encode(nullptr, source.data());
+    benchmark::DoNotOptimize(count);
+    benchmark::DoNotOptimize(encode(out, source.data()));
+    benchmark::ClobberMemory();
+  }
+  Finish(state, source);
+}
+
+template <class Unit>
+void InkCount(benchmark::State& state, const std::vector<Unit>& source,
+              unsigned long (*encode)(unsigned char*, const Unit*)) {
+  for (auto _ : state) benchmark::DoNotOptimize(encode(nullptr, source.data()));
+  Finish(state, source);
+}
+
 void InkTwoPass16(benchmark::State& state, Corpus corpus) {
-  const auto& source = SourcesFor(corpus).utf16;
-  unsigned char* out = Output().data();
-  for (auto _ : state) {
-    const unsigned long count = INKConvertVOSCHAR16ToVOSCHAR8(nullptr, source.data());
-    benchmark::DoNotOptimize(count);
-    benchmark::DoNotOptimize(INKConvertVOSCHAR16ToVOSCHAR8(out, source.data()));
-    benchmark::ClobberMemory();
-  }
-  Finish(state, source);
+  InkTwoPass(state, SourcesFor(corpus).utf16, INKConvertVOSCHAR16ToVOSCHAR8);
 }
-
 void InkTwoPass32(benchmark::State& state, Corpus corpus) {
-  const auto& source = SourcesFor(corpus).utf32;
-  unsigned char* out = Output().data();
-  for (auto _ : state) {
-    const unsigned long count = INKConvertVOSCHAR32ToVOSCHAR8(nullptr, source.data());
-    benchmark::DoNotOptimize(count);
-    benchmark::DoNotOptimize(INKConvertVOSCHAR32ToVOSCHAR8(out, source.data()));
-    benchmark::ClobberMemory();
-  }
-  Finish(state, source);
+  InkTwoPass(state, SourcesFor(corpus).utf32, INKConvertVOSCHAR32ToVOSCHAR8);
 }
-
 void InkCount16(benchmark::State& state, Corpus corpus) {
-  const auto& source = SourcesFor(corpus).utf16;
-  for (auto _ : state) benchmark::DoNotOptimize(INKConvertVOSCHAR16ToVOSCHAR8(nullptr, source.data()));
-  Finish(state, source);
+  InkCount(state, SourcesFor(corpus).utf16, INKConvertVOSCHAR16ToVOSCHAR8);
 }
-
 void InkCount32(benchmark::State& state, Corpus corpus) {
-  const auto& source = SourcesFor(corpus).utf32;
-  for (auto _ : state) benchmark::DoNotOptimize(INKConvertVOSCHAR32ToVOSCHAR8(nullptr, source.data()));
-  Finish(state, source);
+  InkCount(state, SourcesFor(corpus).utf32, INKConvertVOSCHAR32ToVOSCHAR8);
 }
 
 void IcuTwoPass16(benchmark::State& state, Corpus corpus) {

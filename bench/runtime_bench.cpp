@@ -30,12 +30,16 @@ struct Inputs {
   size_t characters = 0;
 };
 
+VOSPtr<VOSSystem> MakeSystem(VOSPtr<VOSRoot>& root) {
+  VOSCreateRoot(root.put());
+  return VOSGetInterface<VOSSystem>(root.get(), VOS_SYSTEM_GUID);
+}
+
 const Inputs& GetInputs() {
   static const Inputs* inputs = [] {
     auto* made = new Inputs;
     VOSPtr<VOSRoot> root;
-    VOSCreateRoot(root.put());
-    VOSPtr<VOSSystem> system = VOSGetInterface<VOSSystem>(root.get(), VOS_SYSTEM_GUID);
+    VOSPtr<VOSSystem> system = MakeSystem(root);
     const std::wstring text = MixedText();
     made->characters = text.size();
     made->utf8.resize(static_cast<size_t>(system->ConvertToUTF8(nullptr, text.c_str())));
@@ -45,11 +49,6 @@ const Inputs& GetInputs() {
     return made;
   }();
   return *inputs;
-}
-
-VOSPtr<VOSSystem> MakeSystem(VOSPtr<VOSRoot>& root) {
-  VOSCreateRoot(root.put());
-  return VOSGetInterface<VOSSystem>(root.get(), VOS_SYSTEM_GUID);
 }
 
 void BM_RuntimeFromUTF8(benchmark::State& state) {

@@ -1,10 +1,10 @@
 #include "install/InstallPaths.h"
 
-#include <limits.h>
 #include <unistd.h>
 
 #include <initializer_list>
 
+#include "platform/ProcessTable.h"
 #include "platform/TreePermissions.h"
 #include "platform/UserAccounts.h"
 
@@ -22,10 +22,8 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 
 bool FindProductFolder(std::string* folder) {
   folder->clear();
-  char executable[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", executable, sizeof executable);
-  if (length <= 0 || static_cast<size_t>(length) >= sizeof executable) return false;
-  std::string path(executable, static_cast<size_t>(length));
+  std::string path;
+  if (!ReadProcessExecutablePath(getpid(), &path)) return false;
   // A deleted helper has no folder left to finish an update in.
   if (EndsWith(path, kDeletedSuffix) || path[0] != '/') return false;
   size_t slash = path.rfind('/');

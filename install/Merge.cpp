@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "install/InstallPaths.h"
 #include "platform/FileRef.h"
 #include "platform/FileType.h"
 #include "platform/ParallelWork.h"
 
 namespace {
 
-constexpr std::size_t kMaxPathBytes = 1023;
 constexpr mode_t kCreatedFolderMode = 0755;
 constexpr mode_t kExecutableBits = 0711;
 // Type reports read and match file contents: CPU work that spreads well.
@@ -22,7 +22,7 @@ constexpr std::size_t kTypeReportThreads = 8;
 
 // Whether folder + "/" + name stays within the path limit.
 bool ChildPathFits(const std::string& folder, const std::string& name) {
-  return folder.size() + 1 + name.size() <= kMaxPathBytes;
+  return folder.size() + 1 + name.size() <= kLongestPath;
 }
 
 // The first failure of a merge: where it happened and why.
@@ -37,9 +37,9 @@ struct MergeFailure {
 // object's contents, never of its path. A file with other hard links is left
 // alone: its mode is shared with a file outside the update. A file that has
 // all of 0711 already is not classified: the result could not change it.
-void FixExecutableFilePermissions(const FSRef& file) {
-  FSCatalogInfo info;
-  if (FSGetCatalogInfo(file, &info) != noErr || info.linkCount > 1) return;
+// `info` is the file's catalog information.
+void FixExecutableFilePermissions(const FSRef& file, const FSCatalogInfo& info) {
+  if (info.linkCount > 1) return;
   if ((info.mode & kExecutableBits) == kExecutableBits) return;
   ScopedDescriptor contents;
   if (FSOpenFileForReading(file, &contents) != noErr) return;
@@ -111,7 +111,7 @@ void Merge::FixMovableFile(const FSRef& source, const std::string& sourcePath,
   // Only a non-empty regular file is moved as a file; links and special
   // files are never opened.
   if (!info.isRegularFile() || info.size == 0) return;
-  FixExecutableFilePermissions(entry);
+  FixExecutableFilePermissions(entry, info);
 }
 
 bool Merge::MergeEntry(const FSRef& source, const std::string& sourcePath, const FSRef& destination,
@@ -169,8 +169,7 @@ bool Merge::MoveEntry(const FSRef& entry, const FSRef& destination, const std::s
 
   FSRef moved;
   const OSErr result = exists ? FSMoveObjectReplacing(entry, destination, &moved)
-                              : FSMoveRenameObjectUnicode(entry, destination, 0, nullptr,
-                                                          kTextEncodingUnknown, &moved);
+                              : FSMoveObject(entry, destination, &moved);
   if (result != noErr) return Fail("move", sourcePath, errno);
   return true;
 }
@@ -192,8 +191,8 @@ void ReportFailure(const MergeFailure& failure) {
 bool MoveDirectory(const char* source, const char* destination) {
   if (source == nullptr || destination == nullptr) return true;  // no folder: nothing to merge
   MergeFailure tooLong;
-  if (std::strlen(source) > kMaxPathBytes) tooLong = {true, "refuse long path", source, ENAMETOOLONG};
-  if (std::strlen(destination) > kMaxPathBytes) {
+  if (std::strlen(source) > kLongestPath) tooLong = {true, "refuse long path", source, ENAMETOOLONG};
+  if (std::strlen(destination) > kLongestPath) {
     tooLong = {true, "refuse long path", destination, ENAMETOOLONG};
   }
   if (tooLong.failed) {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "install/Applications.h"
@@ -56,18 +55,16 @@ void StopSuiteApplications(const std::string& productFolder, StopPolicy policy) 
   GetApplications(productFolder.c_str(), &applications);
   for (const std::string& name : applications) {
     if (ContainsIgnoringCase(name.c_str(), kSystemComponentName)) continue;
-    while (IsApplicationRunning(name.c_str())) {
-      if (policy == StopPolicy::kKill) {
-        KillApplicationRunning(name.c_str());
-        break;  // killed once, not tested again
-      }
-      _Sleep(kPollMilliseconds);
+    if (policy == StopPolicy::kKill) {
+      KillApplicationRunning(name.c_str());  // killed once, not tested again
+      continue;
     }
+    while (IsApplicationRunning(name.c_str())) _Sleep(kPollMilliseconds);
   }
 }
 
 void StopSystemComponent() {
-  if (IsApplicationRunning(kSystemComponentName)) KillApplicationRunning(kSystemComponentName);
+  KillApplicationRunning(kSystemComponentName);  // acts only on running matches
 }
 
 bool AdjustPermissionSettings(const std::string& path, ModeChange mode, bool recursive) {
@@ -96,7 +93,7 @@ void AdjustUserDirectories(const std::string& usersFolder) {
   while (dirent* entry = readdir(listing.get())) {
     std::string name = entry->d_name;
     struct stat status {};
-    if (name == "." || name == ".." || strcasecmp(name.c_str(), kUsersFolderSharedName) == 0 ||
+    if (IsDotOrDotDot(name.c_str()) || strcasecmp(name.c_str(), kUsersFolderSharedName) == 0 ||
         fstatat(users.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISDIR(status.st_mode)) {
       continue;

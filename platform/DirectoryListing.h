@@ -14,6 +14,11 @@ struct DirectoryCloser {
 
 using ScopedDirectory = std::unique_ptr<DIR, DirectoryCloser>;
 
+// The two entries every folder lists for itself and its parent.
+inline bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
 // Lists the folder at `path` (links in the path are followed); null when it
 // cannot be read.
 inline ScopedDirectory ListDirectory(const char* path) { return ScopedDirectory(opendir(path)); }

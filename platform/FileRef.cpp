@@ -11,10 +11,23 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/DirectoryListing.h"
+
 namespace {
 
 constexpr std::size_t kMaxPathBytes = 1023;
 constexpr std::size_t kTemporaryNameLength = 8;
+
+// The path the kernel has for an open descriptor now, after any renames.
+bool ReadDescriptorPath(int descriptor, std::string* path) {
+  char link[32];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+  char target[PATH_MAX];
+  const ssize_t length = readlink(link, target, sizeof target - 1);
+  if (length <= 0) return false;
+  path->assign(target, static_cast<std::size_t>(length));
+  return true;
+}
 
 OSErr CodeForErrno(int error) {
   switch (error) {
@@ -138,14 +151,10 @@ struct FSRefAccess {
 
  private:
   static OSErr Relocate(const FSRef& ref, const struct stat& object, FSRef* current) {
-    char link[32];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", ref.descriptor());
-    char path[PATH_MAX];
-    const ssize_t length = readlink(link, path, sizeof path - 1);
-    if (length <= 0) return Fail(ESTALE);
-    path[length] = '\0';
+    std::string path;
+    if (!ReadDescriptorPath(ref.descriptor(), &path)) return Fail(ESTALE);
     FSRef found;
-    if (FSPathMakeRef(path, &found, nullptr) != noErr) return Fail(ESTALE);
+    if (FSPathMakeRef(path.c_str(), &found, nullptr) != noErr) return Fail(ESTALE);
     struct stat there;
     if (!StatObject(found.descriptor(), &there) || !SameObject(object, there)) return Fail(ESTALE);
     *current = Make(ref.object_, found.parent_, found.name_);
@@ -429,31 +438,22 @@ OSErr FSOpenFileForReading(const FSRef& ref, ScopedDescriptor* file) {
 OSErr FSReadFolderEntryNames(const FSRef& folder, std::vector<std::string>* names) {
   if (names == nullptr || !folder.valid()) return Fail(EINVAL);
   names->clear();
-  const int descriptor = openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return FailFromErrno();
-  DIR* stream = fdopendir(descriptor);
-  if (stream == nullptr) {
-    const int error = errno;
-    close(descriptor);
-    return Fail(error);
-  }
+  // The reference's own descriptor cannot be read from: open the folder again.
+  ScopedDescriptor readable(openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!readable.valid()) return FailFromErrno();
+  ScopedDirectory stream(fdopendir(readable.get()));
+  if (!stream) return FailFromErrno();
+  readable.release();  // now owned by the stream
   errno = 0;
-  while (const dirent* entry = readdir(stream)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      names->emplace_back(entry->d_name);
-    }
+  while (const dirent* entry = readdir(stream.get())) {
+    if (!IsDotOrDotDot(entry->d_name)) names->emplace_back(entry->d_name);
     errno = 0;
   }
-  const int error = errno;
-  closedir(stream);
-  return error == 0 ? noErr : Fail(error);
+  return errno == 0 ? noErr : FailFromErrno();
 }
 
 std::string FSRefMakePath(const FSRef& ref) {
   if (!ref.valid()) return {};
-  char link[32];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", ref.descriptor());
-  char path[PATH_MAX];
-  const ssize_t length = readlink(link, path, sizeof path - 1);
-  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : ref.name();
+  std::string path;
+  return ReadDescriptorPath(ref.descriptor(), &path) ? path : ref.name();
 }

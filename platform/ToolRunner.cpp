@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <ctime>
 #include <utility>
 
 #include "platform/Deadline.h"

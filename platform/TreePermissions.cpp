@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <functional>
 
 #include "platform/DirectoryListing.h"
@@ -16,10 +15,6 @@ constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Applies a change to one checked object through its descriptor.
 using ObjectChange = std::function<bool(int fd, const struct stat& status)>;
-
-bool IsDotOrDotDot(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
 
 bool WalkBelow(int directoryFd, const ObjectChange& change, int level);
 

@@ -10,7 +10,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libpoppler-glib-dev
   libpugixml-dev libmagic-dev libpng-dev libjpeg62-turbo-dev
   libicu-dev libboost-dev fonts-dejavu-core
-  file rsync strace e2fsprogs
+  file rsync strace
 )
 
 missing=()

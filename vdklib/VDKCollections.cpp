@@ -86,13 +86,6 @@ bool TryCopyAs(const VOSObject* source, const VOSGUID& id,
   return made != nullptr;
 }
 
-void AppendAll(VOSList* list, const std::vector<VOSInterface*>& elements) {
-  for (VOSInterface* element : elements) list->Add(element);
-}
-void AppendAll(VOSArray* array, const std::vector<VOSInterface*>& elements) {
-  for (VOSInterface* element : elements) array->Add(element);
-}
-
 // Sorts the collection in place: its elements move into an owning vector,
 // come back in order, and the vector's references are dropped.
 template <class Collection>
@@ -100,8 +93,10 @@ void SortInPlace(Collection* collection, VDKSortPredicate before) {
   if (!collection || !before) return;
   std::vector<VOSInterface*> sorted;
   VDKCreateSortedVector(collection, sorted, before);
-  AppendAll(collection, sorted);
-  for (VOSInterface* element : sorted) element->Release();
+  for (VOSInterface* element : sorted) {
+    collection->Add(element);
+    element->Release();
+  }
 }
 
 }  // namespace
@@ -159,20 +154,14 @@ bool VDKVDKDeepObjectCopyMetadata(const VOSMetadata* source, VOSMetadata** copy)
 
 void VDKCreateSortedVector(VOSCollection* collection, std::vector<VOSInterface*>& sorted,
                            VDKSortPredicate before) {
-  VOSPtr<VOSIterator> iterator;
-  collection->CreateIterator(iterator.put());
-  while (iterator && iterator->HasNext()) {
-    VOSInterface* element = nullptr;
-    if (!iterator->GetNext(&element)) break;
+  ForEachElement(collection, [&](VOSInterface* element) {
     element->AddRef();
     sorted.push_back(element);
-  }
+  });
   // A merge sort stays within the vector even when the predicate is not a
   // strict weak order, where an unguarded quicksort could run off its end.
-  if (!sorted.empty()) {
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [before](VOSInterface* a, VOSInterface* b) { return before(a, b) != 0; });
-  }
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [before](VOSInterface* a, VOSInterface* b) { return before(a, b) != 0; });
   collection->RemoveAll();
 }
 

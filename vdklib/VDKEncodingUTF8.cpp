@@ -592,7 +592,7 @@ inline unsigned char* PutPairEnd(unsigned char* out, const Unit16* source, size_
 }
 
 // Encodes the 16 units at source[i].
-VDK_AVX2_INLINE unsigned char* EncodeUtf16Units16(unsigned char* out, const Unit16* source, size_t i) {
+VDK_AVX2_INLINE unsigned char* EncodeUnits16(unsigned char* out, const Unit16* source, size_t i) {
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 8));
   if (_mm_testz_si128(_mm_or_si128(a, b), Splat16(0xFF80))) {
@@ -614,10 +614,6 @@ VDK_AVX2_INLINE bool NarrowAscii32(unsigned char* out, const Unit16* source, siz
   return true;
 }
 
-VDK_AVX2_INLINE unsigned char* EncodeUnits16(unsigned char* out, const Unit16* source, size_t i) {
-  return EncodeUtf16Units16(out, source, i);
-}
-
 // Encodes 8 UTF-32 code points, a and b.
 VDK_AVX2_INLINE unsigned char* EncodeUtf32Units8(unsigned char* out, __m128i a, __m128i b) {
   if (_mm_testz_si128(_mm_or_si128(a, b), Splat32(~0xFFFFu))) return EncodeBmpUnits8(out, _mm_packus_epi32(a, b));
@@ -625,7 +621,7 @@ VDK_AVX2_INLINE unsigned char* EncodeUtf32Units8(unsigned char* out, __m128i a, 
 }
 
 // Encodes the 16 code points at source[i].
-VDK_AVX2_INLINE unsigned char* EncodeUtf32Units16(unsigned char* out, const Unit32* source, size_t i) {
+VDK_AVX2_INLINE unsigned char* EncodeUnits16(unsigned char* out, const Unit32* source, size_t i) {
   const auto* block = reinterpret_cast<const __m128i*>(source + i);
   const __m128i a = _mm_loadu_si128(block), b = _mm_loadu_si128(block + 1);
   const __m128i c = _mm_loadu_si128(block + 2), d = _mm_loadu_si128(block + 3);
@@ -652,10 +648,6 @@ VDK_AVX2_INLINE bool NarrowAscii32(unsigned char* out, const Unit32* source, siz
   const __m256i bytes = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
   return true;
-}
-
-VDK_AVX2_INLINE unsigned char* EncodeUnits16(unsigned char* out, const Unit32* source, size_t i) {
-  return EncodeUtf32Units16(out, source, i);
 }
 
 // The vector part of both writers: 32 ASCII units narrow to 32 bytes in one

@@ -164,8 +164,8 @@ bool VDKIsPointInRect(VOSPOINT p, VOSRECT rect) {
   const auto within = [](float v, float low, float high) {
     return (v > low || VDKAreNear(v, low)) && (high > v || VDKAreNear(v, high));
   };
-  return within(p.x, Smaller(rect.left, rect.right), Larger(rect.left, rect.right)) &&
-         within(p.y, Smaller(rect.top, rect.bottom), Larger(rect.top, rect.bottom));
+  const VOSRECT r = VDKCreateNormalizedRect(rect);
+  return within(p.x, r.left, r.right) && within(p.y, r.top, r.bottom);
 }
 
 bool VDKDoRectsIntersect(VOSRECT a, VOSRECT b) {
@@ -570,9 +570,7 @@ uint32_t InnerPointCount(IndexRange range) { return range.last > range.first ? r
 // farther than the tolerance. On noisy input about a third of all ranges are
 // like this, and settling them where they arise saves a visit each.
 void SettleSingleInnerPoint(float tolerance, const VOSPOINT* points, uint32_t first, unsigned char* keep) {
-  const VOSPOINT start = points[first];
-  const VOSPOINT end = points[first + 2];
-  const float distance = std::sqrt(SquaredDistanceFromSegment(start, end, SquaredLength(start, end), points[first + 1]));
+  const float distance = VDKGetDistanceFrom(points[first], points[first + 2], points[first + 1]);
   // Stored, not branched on: the outcome is as good as random.
   keep[first + 1] = static_cast<unsigned char>(keep[first + 1] | (distance > tolerance));
 }
@@ -580,20 +578,15 @@ void SettleSingleInnerPoint(float tolerance, const VOSPOINT* points, uint32_t fi
 // The ranges still to do after the current one: the parts after each kept
 // point, latest on top, exactly what a recursive descent would hold on its
 // call stack. Only ranges with two or more inner points wait here; their
-// inner points are disjoint, so fewer than (last - first) / 2 wait at once,
-// and one slot more than that lets Push write before it counts.
+// inner points are disjoint, so fewer than (last - first) / 2 wait at once.
 class PendingRanges {
  public:
   explicit PendingRanges(IndexRange whole)
       : slots_(new (std::nothrow) IndexRange[(static_cast<std::size_t>(whole.last) - whole.first) / 2 + 1]) {}
   bool IsAvailable() const { return slots_ != nullptr; }
   bool IsEmpty() const { return waiting_ == 0; }
-  // Pushes `range` when it has two or more inner points; written always and
-  // counted conditionally, so that no branch depends on the range's length.
-  void PushIfScanNeeded(IndexRange range) {
-    slots_[waiting_] = range;
-    waiting_ += InnerPointCount(range) >= 2 ? 1 : 0;
-  }
+  // `range` has two or more inner points.
+  void Push(IndexRange range) { slots_[waiting_++] = range; }
   IndexRange Pop() { return slots_[--waiting_]; }
 
  private:
@@ -637,7 +630,7 @@ bool ReduceDouglasPeucker(float tolerance, const VOSPOINT* points, uint32_t firs
       keep[farthest.index] = 1;
       const IndexRange after{farthest.index, current.last};
       if (SettleOrNeedsScan(tolerance, points, after, keep)) {
-        pending.PushIfScanNeeded(after);
+        pending.Push(after);
       }
       current.last = farthest.index;  // the part before the kept point comes first
       if (SettleOrNeedsScan(tolerance, points, current, keep)) {

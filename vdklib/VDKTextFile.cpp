@@ -66,8 +66,7 @@ bool WriteUTF8(VOSIO& file, const VOSCHAR* text) {
 }
 
 bool WriteUTF16(VOSIO& file, const VOSCHAR* text) {
-  std::uint32_t done = 0;
-  if (!file.Write(&kByteOrderMark, sizeof kByteOrderMark, 1, &done) || done != 1) return false;
+  if (!WriteAll(file, &kByteOrderMark, sizeof kByteOrderMark, 1)) return false;
   const auto units =
       static_cast<std::size_t>(g_oSystem->ConvertToUTF16(nullptr, text, VOS_BYTE_ORDER_NATIVE));
   std::vector<VOSCHAR16> utf16(units + 1);

@@ -166,7 +166,7 @@ class EndianStream final : public RefCounted<VOSIO> {
  public:
   EndianStream(VOSIO* source, bool littleEndian)
       : source_(source),
-        swaps_(littleEndian != (std::endian::native == std::endian::little)) {}
+        swaps_(littleEndian != kHostIsLittle) {}
 
   bool Open(const VOSCHAR* path, uint32_t mode) override { return source_->Open(path, mode); }
   void Close() override { source_->Close(); }

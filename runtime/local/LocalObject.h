@@ -55,10 +55,6 @@ class RefCounted : public Interface {
     return true;
   }
 
- protected:
-  // Adds a reference from a const member (Copy of a collection, iterators).
-  void AddRefConst() const { const_cast<RefCounted*>(this)->AddRef(); }
-
  private:
   std::atomic<uint32_t> count_{1};
 };

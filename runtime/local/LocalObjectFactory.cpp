@@ -44,10 +44,6 @@ std::wstring Expand(const Core& core, std::wstring_view text) {
   return expanded;
 }
 
-std::wstring_view ViewOf(const VOSCHAR* text) {
-  return text ? std::wstring_view(text) : std::wstring_view();
-}
-
 class LocalObjectFactory final : public RefCounted<VOSObjectFactory, &VOS_OBJECT_FACTORY_GUID> {
  public:
   explicit LocalObjectFactory(CoreRef core) : core_(std::move(core)) {}

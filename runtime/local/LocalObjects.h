@@ -12,6 +12,11 @@
 
 namespace vos_local {
 
+// A runtime text as a view; a null text is the empty one.
+inline std::wstring_view ViewOf(const VOSCHAR* text) {
+  return text ? std::wstring_view(text) : std::wstring_view();
+}
+
 VOSString* NewString(std::wstring_view text);
 VOSArray* NewArray();
 VOSList* NewList();

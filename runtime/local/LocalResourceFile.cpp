@@ -8,6 +8,7 @@
 #include <cstring>
 #include <pugixml.hpp>
 #include <string_view>
+#include <unordered_set>
 
 #include "runtime/local/LocalUnicode.h"
 
@@ -62,38 +63,28 @@ bool ReadEntryText(const pugi::xml_node& entry, std::string& text) {
   return true;
 }
 
-bool HasKey(const ResourceTable& table, const std::wstring& key) {
-  for (const auto& entry : table.entries)
-    if (entry.first == key) return true;
-  return false;
-}
-
 bool ReadTable(const pugi::xml_node& node, ResourceTable& table) {
   table.name = Wide(node.attribute("name").value());
   if (table.name.empty()) return false;
+  std::unordered_set<std::wstring> keys;  // a key given twice makes the file malformed
   for (const pugi::xml_node& child : node.children()) {
     if (IsSkippable(child)) continue;
     if (child.type() != pugi::node_element || std::strcmp(child.name(), "entry") != 0) return false;
     std::wstring key = Wide(child.attribute("key").value());
     std::string text;
-    if (key.empty() || HasKey(table, key) || !ReadEntryText(child, text)) return false;
+    if (key.empty() || !keys.insert(key).second || !ReadEntryText(child, text)) return false;
     table.entries.emplace_back(std::move(key), DecodeUTF8(std::string_view(text)));
   }
   return true;
 }
 
-bool HasTable(const std::vector<ResourceTable>& tables, const std::wstring& name) {
-  for (const ResourceTable& table : tables)
-    if (table.name == name) return true;
-  return false;
-}
-
 bool ReadTables(const pugi::xml_node& resource, std::vector<ResourceTable>& tables) {
+  std::unordered_set<std::wstring> names;  // so are two tables of one name
   for (const pugi::xml_node& child : resource.children()) {
     if (IsSkippable(child)) continue;
     if (child.type() != pugi::node_element || std::strcmp(child.name(), "table") != 0) return false;
     ResourceTable table;
-    if (!ReadTable(child, table) || HasTable(tables, table.name)) return false;
+    if (!ReadTable(child, table) || !names.insert(table.name).second) return false;
     tables.push_back(std::move(table));
   }
   return true;

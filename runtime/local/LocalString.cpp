@@ -18,10 +18,6 @@ const VOSGUID kStringType = {
 
 namespace {
 
-std::wstring_view ViewOf(const VOSCHAR* text) {
-  return text ? std::wstring_view(text) : std::wstring_view();
-}
-
 // Code point order; a prefix orders first. wchar_t is signed here, so the
 // units are compared as unsigned values.
 int32_t CompareCodePoints(std::wstring_view a, std::wstring_view b) {

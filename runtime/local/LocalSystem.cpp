@@ -13,12 +13,6 @@ namespace vos_local {
 
 namespace {
 
-constexpr bool kHostIsLittle = std::endian::native == std::endian::little;
-
-constexpr uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v << 8) | (v >> 8)); }
-constexpr uint32_t Swap32(uint32_t v) {
-  return (v << 24) | ((v << 8) & 0x00FF0000u) | ((v >> 8) & 0x0000FF00u) | (v >> 24);
-}
 // Host order from (or to, the same exchange) a stored order.
 constexpr uint16_t FromLittle16(uint16_t v) { return kHostIsLittle ? v : Swap16(v); }
 constexpr uint32_t FromLittle32(uint32_t v) { return kHostIsLittle ? v : Swap32(v); }

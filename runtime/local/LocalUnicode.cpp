@@ -27,11 +27,6 @@ constexpr uint32_t ScalarOf(VOSCHAR ch) {
   return (c > kMaxCodePoint || IsSurrogate(c)) ? kReplacementCharacter : c;
 }
 
-constexpr uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v << 8) | (v >> 8)); }
-constexpr uint32_t Swap32(uint32_t v) {
-  return (v << 24) | ((v << 8) & 0x00FF0000u) | ((v >> 8) & 0x0000FF00u) | (v >> 24);
-}
-
 // Runs `walk` (which feeds every output unit to the sink it is given) as
 // the counting pass when there is no destination, as the writing pass
 // otherwise. Two separate sinks keep the per-unit loop free of a test.
@@ -273,9 +268,8 @@ long DecodeNativeUTF16(VOSCHAR* destination, const VOSCHAR16* units) {
 }  // namespace
 
 bool ModeSwapsUnits(uint32_t mode) {
-  constexpr bool hostIsLittle = std::endian::native == std::endian::little;
-  if (mode == VOS_BYTE_ORDER_LITTLE_ENDIAN) return !hostIsLittle;
-  if (mode == VOS_BYTE_ORDER_BIG_ENDIAN) return hostIsLittle;
+  if (mode == VOS_BYTE_ORDER_LITTLE_ENDIAN) return !kHostIsLittle;
+  if (mode == VOS_BYTE_ORDER_BIG_ENDIAN) return kHostIsLittle;
   return false;  // VOS_BYTE_ORDER_NATIVE and every other value: the host's order
 }
 

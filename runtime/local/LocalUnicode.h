@@ -10,6 +10,8 @@
 // A null source counts as empty.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,14 @@
 namespace vos_local {
 
 inline constexpr VOSCHAR kReplacementCharacter = 0xFFFD;
+
+inline constexpr bool kHostIsLittle = std::endian::native == std::endian::little;
+
+// The exchange between the two byte orders.
+inline constexpr uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v << 8) | (v >> 8)); }
+inline constexpr uint32_t Swap32(uint32_t v) {
+  return (v << 24) | ((v << 8) & 0x00FF0000u) | ((v >> 8) & 0x0000FF00u) | (v >> 24);
+}
 
 // `swapUnits`: the UTF-16/UTF-32 side is in the opposite byte order to the
 // host's.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/DirectoryListing.h"
 #include "sequence/SequenceTestSupport.h"
 
 namespace {
@@ -19,11 +20,11 @@ using namespace sequence_test;
 // The listable entries of `folder` in the order the folder is read.
 std::vector<std::string> ReadOrder(const fs::path& folder, const std::set<std::string>& listable) {
   std::vector<std::string> order;
-  DIR* directory = opendir(folder.c_str());
-  while (dirent* entry = readdir(directory)) {
+  const ScopedDirectory directory = ListDirectory(folder.c_str());
+  EXPECT_TRUE(directory) << folder;
+  while (dirent* entry = directory ? readdir(directory.get()) : nullptr) {
     if (listable.count(entry->d_name)) order.push_back(entry->d_name);
   }
-  closedir(directory);
   return order;
 }
 

@@ -74,11 +74,11 @@ TEST_F(MergeSafetyTest, LinksPlantedInTheProductNeverRedirectWrites) {
   ASSERT_TRUE(Merge());
 
   EXPECT_EQ(Describe(ReadTree(outside())), Describe(outsideBefore));
-  EXPECT_EQ(ReadBytes(update() / "sub/planted.txt"), "planted") << "passed over, not followed";
+  EXPECT_EQ(ReadFile(update() / "sub/planted.txt"), "planted") << "passed over, not followed";
   struct stat victim;
   ASSERT_EQ(lstat((product() / "victim.txt").c_str(), &victim), 0);
   EXPECT_TRUE(S_ISREG(victim.st_mode));
-  EXPECT_EQ(ReadBytes(product() / "victim.txt"), "replacement");
+  EXPECT_EQ(ReadFile(product() / "victim.txt"), "replacement");
   EXPECT_FALSE(fs::exists(fs::symlink_status(product() / "doomed")));
 }
 
@@ -93,7 +93,7 @@ TEST_F(MergeSafetyTest, FifoIsLeftInPlaceWithoutBlocking) {
   ASSERT_EQ(lstat((update() / "pipe").c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
   EXPECT_FALSE(fs::exists(fs::symlink_status(product() / "pipe")));
-  EXPECT_EQ(ReadBytes(product() / "after.txt"), "after");
+  EXPECT_EQ(ReadFile(product() / "after.txt"), "after");
 }
 
 TEST_F(MergeSafetyTest, HardLinkToAFileElsewhereKeepsThatFilesMode) {
@@ -105,7 +105,7 @@ TEST_F(MergeSafetyTest, HardLinkToAFileElsewhereKeepsThatFilesMode) {
   struct stat status;
   ASSERT_EQ(stat((outside() / "run.sh").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0644u);
-  EXPECT_EQ(ReadBytes(product() / "linked.sh"), "#!/bin/sh\necho outside\n");
+  EXPECT_EQ(ReadFile(product() / "linked.sh"), "#!/bin/sh\necho outside\n");
 }
 
 TEST_F(MergeSafetyTest, HostileNamesAreMovedIntactAndRunNothing) {
@@ -130,7 +130,7 @@ TEST_F(MergeSafetyTest, HostileNamesAreMovedIntactAndRunNothing) {
     ASSERT_EQ(lstat((product() / name).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0755u) << "a script: 0644 plus 0711";
   }
-  EXPECT_EQ(ReadBytes(product() / "line\nbreak folder/inner"), "inner");
+  EXPECT_EQ(ReadFile(product() / "line\nbreak folder/inner"), "inner");
   EXPECT_FALSE(fs::exists(scratch_ / "pwned"));
   EXPECT_FALSE(fs::exists(product() / "pwned"));
   EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));

@@ -146,9 +146,9 @@ TEST_F(MergeTest, UpdateFolderOverAProductFileIsPassedOver) {
   WriteBytes(update() / "other", "other");
 
   EXPECT_TRUE(Merge());
-  EXPECT_EQ(ReadBytes(product() / "name"), "a file");
-  EXPECT_EQ(ReadBytes(product() / "other"), "other");
-  EXPECT_EQ(ReadBytes(update() / "name/inner"), "inner") << "stays in the update tree";
+  EXPECT_EQ(ReadFile(product() / "name"), "a file");
+  EXPECT_EQ(ReadFile(product() / "other"), "other");
+  EXPECT_EQ(ReadFile(update() / "name/inner"), "inner") << "stays in the update tree";
 }
 
 TEST_F(MergeTest, FullFolderInTheWayFailsWithOneLine) {
@@ -159,8 +159,8 @@ TEST_F(MergeTest, FullFolderInTheWayFailsWithOneLine) {
   EXPECT_FALSE(Merge());
   const std::string message = ::testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(ReadBytes(product() / "x/inner"), "inner");
-  EXPECT_EQ(ReadBytes(update() / "x"), "a file for a folder");
+  EXPECT_EQ(ReadFile(product() / "x/inner"), "inner");
+  EXPECT_EQ(ReadFile(update() / "x"), "a file for a folder");
   EXPECT_NE(message.find("move"), std::string::npos) << message;
   EXPECT_NE(message.find((update() / "x").string()), std::string::npos) << message;
   EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
@@ -177,10 +177,10 @@ TEST_F(MergeTest, ImmutableProductFolderFailsAndKeepsTheOldFile) {
   EXPECT_FALSE(Merge());
   const std::string message = ::testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(ReadBytes(product() / "locked/file.txt"), "old");
+  EXPECT_EQ(ReadFile(product() / "locked/file.txt"), "old");
   EXPECT_FALSE(fs::exists(product() / "locked/added.txt"));
-  EXPECT_EQ(ReadBytes(update() / "locked/file.txt"), "new");
-  EXPECT_EQ(ReadBytes(update() / "locked/added.txt"), "added");
+  EXPECT_EQ(ReadFile(update() / "locked/file.txt"), "new");
+  EXPECT_EQ(ReadFile(update() / "locked/added.txt"), "added");
   EXPECT_FALSE(message.empty());
 }
 
@@ -202,8 +202,8 @@ TEST_F(MergeTest, UpdateOnAnotherVolumeFailsAndKeepsTheOldFile) {
   EXPECT_FALSE(MoveDirectory(otherUpdate.c_str(), product().c_str()));
   ::testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(ReadBytes(product() / "file.txt"), "old");
-  EXPECT_EQ(ReadBytes(otherUpdate / "file.txt"), "new");
+  EXPECT_EQ(ReadFile(product() / "file.txt"), "old");
+  EXPECT_EQ(ReadFile(otherUpdate / "file.txt"), "new");
   fs::remove_all(otherUpdate);
 }
 
@@ -241,9 +241,9 @@ TEST_F(MergeTest, PathsOverTheLimitAreRefusedNotTruncated) {
     const std::string message = ::testing::internal::GetCapturedStderr();
 
     if (c.merged) {
-      EXPECT_EQ(ReadBytes(into / relative), "deep");
+      EXPECT_EQ(ReadFile(into / relative), "deep");
     } else {
-      EXPECT_EQ(ReadBytes(from / relative), "deep") << "left in the update";
+      EXPECT_EQ(ReadFile(from / relative), "deep") << "left in the update";
       for (const auto& [path, node] : ReadTree(into)) EXPECT_EQ(node.kind, 'd') << path;
       EXPECT_NE(message.find("File name too long"), std::string::npos) << message;
     }

@@ -15,7 +15,7 @@ namespace {
 
 using merge_test::Describe;
 using merge_test::MakeLink;
-using merge_test::ReadBytes;
+using merge_test::ReadFile;
 using merge_test::ReadTree;
 using merge_test::ScratchFolder;
 using merge_test::WriteBytes;
@@ -104,7 +104,7 @@ TEST_F(FileRefTest, KeepsDesignatingTheObjectAfterOutsideRenames) {
   FSRef moved;
   ASSERT_EQ(FSMoveObject(ref, destination, &moved), noErr);
   EXPECT_EQ(NodeOf(into() / "object"), node);
-  EXPECT_EQ(ReadBytes(from() / "object"), "a stranger");
+  EXPECT_EQ(ReadFile(from() / "object"), "a stranger");
   EXPECT_FALSE(Exists(scratch_ / "elsewhere/object"));
 }
 
@@ -113,7 +113,7 @@ TEST_F(FileRefTest, MoveRenameWithoutANameKeepsTheName) {
   ASSERT_EQ(FSMoveRenameObjectUnicode(RefTo(from() / "object"), RefTo(into()), 0, nullptr,
                                       kTextEncodingUnknown, &moved),
             noErr);
-  EXPECT_EQ(ReadBytes(into() / "object"), "object");
+  EXPECT_EQ(ReadFile(into() / "object"), "object");
   EXPECT_FALSE(Exists(from() / "object"));
   EXPECT_EQ(moved.name(), "object");
 
@@ -122,8 +122,8 @@ TEST_F(FileRefTest, MoveRenameWithoutANameKeepsTheName) {
   EXPECT_EQ(FSMoveRenameObjectUnicode(RefTo(from() / "object"), RefTo(into()), 0, nullptr,
                                       kTextEncodingUnknown, &moved),
             dupFNErr);
-  EXPECT_EQ(ReadBytes(into() / "object"), "object");
-  EXPECT_EQ(ReadBytes(from() / "object"), "second");
+  EXPECT_EQ(ReadFile(into() / "object"), "object");
+  EXPECT_EQ(ReadFile(from() / "object"), "second");
 }
 
 TEST_F(FileRefTest, MoveRenameRefusesWithoutTouchingAnything) {
@@ -165,7 +165,7 @@ TEST_F(FileRefTest, MoveAcrossVolumesIsRefused) {
                                       kTextEncodingUnknown, &moved),
             diffVolErr);
   EXPECT_EQ(FSMoveObjectReplacing(RefTo(from() / "object"), RefTo(other), &moved), diffVolErr);
-  EXPECT_EQ(ReadBytes(from() / "object"), "object");
+  EXPECT_EQ(ReadFile(from() / "object"), "object");
   EXPECT_TRUE(fs::is_empty(other));
   fs::remove_all(other);
 }
@@ -258,14 +258,14 @@ TEST_F(FileRefTest, ReplacingMoveSwapsFilesAndLinksButNeverFolders) {
   WriteBytes(from() / "over-link", "new");
   MakeLink((scratch_ / "target").string(), into() / "over-link");
   ASSERT_EQ(FSMoveObjectReplacing(RefTo(from() / "over-link"), RefTo(into()), &moved), noErr);
-  EXPECT_EQ(ReadBytes(into() / "over-link"), "new");
-  EXPECT_EQ(ReadBytes(scratch_ / "target"), "target");
+  EXPECT_EQ(ReadFile(into() / "over-link"), "new");
+  EXPECT_EQ(ReadFile(scratch_ / "target"), "target");
 
   WriteBytes(from() / "folder", "file");
   fs::create_directories(into() / "folder");
   EXPECT_EQ(FSMoveObjectReplacing(RefTo(from() / "folder"), RefTo(into()), &moved), notAFileErr);
   EXPECT_TRUE(fs::is_directory(into() / "folder"));
-  EXPECT_EQ(ReadBytes(from() / "folder"), "file");
+  EXPECT_EQ(ReadFile(from() / "folder"), "file");
 }
 
 TEST_F(FileRefTest, DeleteRemovesFilesLinksAndEmptyFoldersOnly) {
@@ -293,8 +293,8 @@ TEST_F(FileRefTest, DeleteRemovesFilesLinksAndEmptyFoldersOnly) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(Exists(into() / c.name), c.result == fBsyErr);
   }
-  EXPECT_EQ(ReadBytes(scratch_ / "target"), "target");
-  EXPECT_EQ(ReadBytes(into() / "full/inner"), "inner");
+  EXPECT_EQ(ReadFile(scratch_ / "target"), "target");
+  EXPECT_EQ(ReadFile(into() / "full/inner"), "inner");
 }
 
 TEST_F(FileRefTest, CreatedFolderHasExactlyTheMode) {

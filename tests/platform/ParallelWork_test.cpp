@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -26,13 +28,19 @@ TEST(ParallelWork, SharesTheWorkWhenThereIsEnoughOfIt) {
   // Each call waits until a second thread has taken a call too, so a run on
   // the calling thread alone would never finish its first call.
   std::atomic<int> running{0};
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
   ForEachIndexInParallel(16, 2, [&](std::size_t i) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      threads.insert(std::this_thread::get_id());
+    }
     running.fetch_add(1);
     if (i < 2) {
       while (running.load() < 2) std::this_thread::yield();
     }
   });
-  EXPECT_GE(running.load(), 2);
+  EXPECT_EQ(threads.size(), 2u) << "the limit, and no fewer";
 }
 
 }  // namespace

@@ -16,14 +16,16 @@ TEST(ProcessTable, ListsRunningProcessesWithTheirExecutables) {
   std::vector<pid_t> pids;
   ASSERT_TRUE(ReadProcessTable(&pids));
   EXPECT_NE(std::find(pids.begin(), pids.end(), getpid()), pids.end());
-  EXPECT_NE(std::find(pids.begin(), pids.end(), sleeper.pid()), pids.end());
+  // Kept apart: the runner forgets the ID once the process is waited for.
+  const pid_t pid = sleeper.pid();
+  EXPECT_NE(std::find(pids.begin(), pids.end(), pid), pids.end());
 
   std::string path;
-  ASSERT_TRUE(ReadProcessExecutablePath(sleeper.pid(), &path));
+  ASSERT_TRUE(ReadProcessExecutablePath(pid, &path));
   EXPECT_EQ(path.substr(path.rfind('/') + 1), "sleep") << "the executable, whatever argv[0] says";
-  kill(sleeper.pid(), SIGKILL);
+  kill(pid, SIGKILL);
   sleeper.Wait();
-  EXPECT_FALSE(ReadProcessExecutablePath(sleeper.pid(), &path)) << "an ended process";
+  EXPECT_FALSE(ReadProcessExecutablePath(pid, &path)) << "an ended process";
   EXPECT_TRUE(path.empty());
 }
 

@@ -8,6 +8,9 @@
 
 #include "runtime/VOSLocalRuntime.h"
 #include "runtime/VOSRuntime.h"
+#include "tests/support/ReferenceCount.h"
+
+using vdk_test::RefCount;
 
 class RuntimeTest : public ::testing::Test {
  protected:
@@ -32,12 +35,6 @@ class RuntimeTest : public ::testing::Test {
     VOSPtr<VOSString> made;
     EXPECT_TRUE(objects_->CreateStringFromChars(text, made.put()));
     return made;
-  }
-
-  // The object's reference count, read without changing it.
-  static uint32_t RefCount(VOSInterface* object) {
-    object->AddRef();
-    return object->Release();
   }
 
   VOSRuntimeSettings settings_;

@@ -1,11 +1,12 @@
 // A root that wraps the local runtime's real one for the environment tests:
 // it can refuse chosen identifiers, put a stand-in in place of a service,
-// records what it is asked for, and counts the references taken on itself.
+// records what it is asked for, and counts the references held on itself.
 // The services it passes on are the real ones, whose counts the tests read.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -20,15 +21,9 @@ class TestRoot final : public VOSRoot {
  public:
   explicit TestRoot(VOSRoot* real) : real_(real) {}
 
-  uint32_t AddRef() override {
-    ++addRefs;
-    return ++count;
-  }
+  uint32_t AddRef() override { return ++count; }
   // Lives on the test's stack: never deletes itself.
-  uint32_t Release() override {
-    ++releases;
-    return --count;
-  }
+  uint32_t Release() override { return --count; }
   bool QueryInterface(const VOSGUID& id, void** out) const override {
     *out = nullptr;
     if (refuseRootQuery || (id != VOS_ROOT_GUID && id != VOS_INTERFACE_GUID)) return false;
@@ -62,8 +57,6 @@ class TestRoot final : public VOSRoot {
   std::map<VOSGUID, bool> refused;
   std::vector<VOSGUID> asked;
   uint32_t count = 1;
-  uint32_t addRefs = 0;
-  uint32_t releases = 0;
 
  private:
   struct Substitution {

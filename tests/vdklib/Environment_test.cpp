@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/local/LocalUnicode.h"
+#include "tests/support/ReferenceCount.h"
 #include "tests/support/StackCounted.h"
 #include "tests/support/TempFolder.h"
 #include "tests/vdklib/EnvironmentTesting.h"
@@ -78,10 +79,7 @@ class EnvironmentTest : public ::testing::Test {
   // References held on each real service right now, in fetching order.
   std::vector<uint32_t> ServiceCounts() const {
     std::vector<uint32_t> counts;
-    for (const VOSPtr<VOSInterface>& service : services_) {
-      service->AddRef();
-      counts.push_back(service->Release());
-    }
+    for (const VOSPtr<VOSInterface>& service : services_) counts.push_back(vdk_test::RefCount(service.get()));
     return counts;
   }
 

@@ -61,8 +61,7 @@ TEST_F(ProductNameTest, TheNameIsCutOutAndSeparatorsShrink) {
   for (const Row& row : rows) EXPECT_EQ(Strip(root(), row.text), row.expected) << row.what;
 }
 
-TEST_F(ProductNameTest, EveryPassAsksTheRootForTheFactory) {
-  // A root that refuses the object factory makes the call end with the text unchanged.
+TEST_F(ProductNameTest, ARootRefusingTheFactoryEndsTheFirstPassWithTheTextUnchanged) {
   class RefusingRoot : public CountedObject<VOSRoot> {
    public:
     bool GetInterface(const VOSGUID&, void** out) override {

@@ -55,7 +55,7 @@ TEST_F(StringCore, ConstructorsMakeARuntimeStringOnlyForText) {
   }
 }
 
-TEST_F(StringCore, AHandleIsOnePointerWide) { static_assert(sizeof(VDKString) == sizeof(void*)); }
+static_assert(sizeof(VDKString) == sizeof(void*), "a handle is one pointer wide");
 
 TEST_F(StringCore, UnmadeHandleReadsAsEmptyAndIsMadeByFirstUse) {
   const VDKString unmade;

@@ -1,11 +1,11 @@
 // VDKString derived operations: tests, reversal, trimming, cutting and its
 // error messages, replacing, removing and tokenising.
-#include <clocale>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "StringFixture.h"
+#include "tests/support/ScopedCtypeLocale.h"
 #include "vdklib/VDKObject.h"
 
 namespace {
@@ -81,13 +81,12 @@ TEST_F(StringDerived, TrimmingRemovesWhiteSpaceAtTheEnds) {
 }
 
 TEST_F(StringDerived, TrimmingAboveAsciiAsksTheLocale) {
-  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
-  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const vdk_test::ScopedCtypeLocale locale("C.UTF-8");
+  ASSERT_TRUE(locale.ok());
   VDKString emSpace(L"\u2003x\u2003");
   EXPECT_EQ(Text(emSpace.Trim()), L"x");
   VDKString noBreak(L"\u00A0x\u00A0");  // not white space for the C library
   EXPECT_EQ(Text(noBreak.Trim()), L"\u00A0x\u00A0");
-  std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST_F(StringDerived, CuttingByCountAndAtASeparator) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <numeric>
+#include <cstring>
 #include <vector>
 
 #include "TextFileTesting.h"

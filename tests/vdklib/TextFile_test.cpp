@@ -18,12 +18,12 @@ namespace {
 
 using namespace textfile_testing;
 
-// The bytes of UTF-16 units in the host's order, as the writer stores them.
-Bytes HostUnits(std::initializer_list<uint16_t> units) {
+// The bytes of UTF-16 units in the given order.
+Bytes UnitBytes(const std::vector<uint16_t>& units, bool littleEndian) {
   Bytes bytes;
   for (uint16_t unit : units) {
     const unsigned char low = unit & 0xFF, high = unit >> 8;
-    if constexpr (std::endian::native == std::endian::little) {
+    if (littleEndian) {
       bytes.insert(bytes.end(), {low, high});
     } else {
       bytes.insert(bytes.end(), {high, low});
@@ -31,6 +31,23 @@ Bytes HostUnits(std::initializer_list<uint16_t> units) {
   }
   return bytes;
 }
+
+// The bytes of UTF-16 units in the host's order, as the writer stores them.
+Bytes HostUnits(std::initializer_list<uint16_t> units) {
+  return UnitBytes(units, std::endian::native == std::endian::little);
+}
+
+// Stands in a factory for g_oIOFactory while it lives.
+class ScopedIOFactory {
+ public:
+  explicit ScopedIOFactory(VOSIOFactory* standIn) : real_(g_oIOFactory) {
+    g_oIOFactory = VOSPtr<VOSIOFactory>(standIn, VOSAdopt);
+  }
+  ~ScopedIOFactory() { g_oIOFactory = real_; }
+
+ private:
+  VOSPtr<VOSIOFactory> real_;
+};
 
 class TextFileTest : public KitEnvironmentTest {
  protected:
@@ -289,27 +306,17 @@ class UTF16ChunkTest : public TextFileTest {
  protected:
   void SetUp() override {
     TextFileTest::SetUp();
-    real_ = g_oIOFactory;
-    recording_ = new RecordingFactory(real_);
-    g_oIOFactory = VOSPtr<VOSIOFactory>(recording_, VOSAdopt);
+    recording_ = new RecordingFactory(g_oIOFactory);
+    standIn_.emplace(recording_);
   }
   void TearDown() override {
-    g_oIOFactory = real_;
-    real_ = nullptr;
+    standIn_.reset();
     EXPECT_EQ(RecordingStream::Live(), 0);
     TextFileTest::TearDown();
   }
   // Loads a file holding a mark and the given units in the given order.
   std::wstring LoadUnits(const std::vector<uint16_t>& units, bool littleEndian) {
-    Bytes bytes = littleEndian ? Bytes{0xFF, 0xFE} : Bytes{0xFE, 0xFF};
-    for (uint16_t unit : units) {
-      const unsigned char low = unit & 0xFF, high = unit >> 8;
-      if (littleEndian) {
-        bytes.insert(bytes.end(), {low, high});
-      } else {
-        bytes.insert(bytes.end(), {high, low});
-      }
-    }
+    const Bytes bytes = Concat(littleEndian ? Bytes{0xFF, 0xFE} : Bytes{0xFE, 0xFF}, UnitBytes(units, littleEndian));
     const auto path = File("units.txt");
     WriteBytes(path, bytes);
     recording_->reads_.clear();
@@ -330,7 +337,7 @@ class UTF16ChunkTest : public TextFileTest {
   RecordingFactory* recording_ = nullptr;
 
  private:
-  VOSPtr<VOSIOFactory> real_;
+  std::optional<ScopedIOFactory> standIn_;
 };
 
 TEST_F(UTF16ChunkTest, FilesAreReadIn4096UnitChunks) {
@@ -462,17 +469,6 @@ class FailingReadsFactory : public CountedObject<VOSIOFactory> {
   VOSPtr<VOSIOFactory> real_;
   Bytes content_;
   size_t readable_;
-};
-
-class ScopedIOFactory {
- public:
-  explicit ScopedIOFactory(VOSIOFactory* standIn) : real_(g_oIOFactory) {
-    g_oIOFactory = VOSPtr<VOSIOFactory>(standIn, VOSAdopt);
-  }
-  ~ScopedIOFactory() { g_oIOFactory = real_; }
-
- private:
-  VOSPtr<VOSIOFactory> real_;
 };
 
 TEST_F(TextFileTest, ALoadThatCannotReadTheWholeFileFailsAndKeepsTheText) {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace merge_test {
 
 namespace fs = std::filesystem;
@@ -34,17 +36,11 @@ struct Node {
 
 using Tree = std::map<std::string, Node>;  // relative path -> object
 
-inline std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using vdk_test::ReadFile;
 
+// Writes the file, making its folders, and gives it `mode`.
 inline void WriteBytes(const fs::path& path, const std::string& bytes, mode_t mode = 0644) {
-  fs::create_directories(path.parent_path());
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
+  vdk_test::WriteFile(path, bytes);
   ::chmod(path.c_str(), mode);
 }
 
@@ -75,7 +71,7 @@ inline Tree ReadTree(const fs::path& root) {
       node.kind = 'p';
     } else {
       node.kind = 'f';
-      node.data = ReadBytes(path);
+      node.data = ReadFile(path);
     }
     tree[path.lexically_relative(root).string()] = node;  // never resolves links
   }
@@ -97,20 +93,16 @@ inline std::string Describe(const Tree& tree) {
 // contents at the end (immutable flags are lifted first).
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "merge-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
+  ScratchFolder() = default;
+  // Runs before the folder's own removal, which a locked folder would stop.
   ~ScratchFolder() {
-    std::error_code error;
     for (const fs::path& locked : locked_) Unlock(locked);
-    fs::remove_all(path_, error);
   }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
+  const fs::path& path() const { return folder_.path(); }
+  fs::path operator/(const std::string& name) const { return folder_ / name; }
 
   // Makes `folder` immutable (what `chattr +i` does); false when the file
   // system or the user's rights do not allow it.
@@ -135,7 +127,7 @@ class ScratchFolder {
   }
   static void Unlock(const fs::path& folder) { SetImmutable(folder, false); }
 
-  fs::path path_;
+  vdk_test::TempFolder folder_{"merge-test"};
   std::vector<fs::path> locked_;
 };
 
