@@ -1,7 +1,6 @@
 // The root: creates the built-in services, hands them out by identifier,
 // and takes registrations from other runtimes. Also the host entry points of
 // VOSLocalRuntime.h and the live-object count.
-#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -13,10 +12,6 @@
 namespace vos_local {
 
 namespace {
-
-// Constant-initialised and trivially destructible: valid at every moment of
-// the process, static destruction included.
-constinit std::atomic<long> g_liveObjects{0};
 
 // The identifiers of the services every root serves itself, in the order
 // the kit fetches them.
@@ -78,9 +73,6 @@ class LocalRoot final : public RefCounted<VOSRoot, &VOS_ROOT_GUID> {
 
 }  // namespace
 
-void NoteObjectCreated() noexcept { g_liveObjects.fetch_add(1, std::memory_order_relaxed); }
-void NoteObjectDestroyed() noexcept { g_liveObjects.fetch_sub(1, std::memory_order_relaxed); }
-
 }  // namespace vos_local
 
 bool VOSCreateRoot(VOSRoot** root) { return VOSCreateRoot(VOSRuntimeSettings{}, root); }
@@ -96,4 +88,4 @@ bool VOSRegisterInterface(VOSRoot* root, const VOSGUID& id, VOSInterface* object
   return local && local->RegisterExternal(id, object);
 }
 
-long VOSLiveObjectCount() { return vos_local::g_liveObjects.load(std::memory_order_relaxed); }
+long VOSLiveObjectCount() { return vos_impl::LiveObjectCount(); }
