@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "runtime/VOSLocalRuntime.h"
+#include "runtime/VOSQuery.h"
 #include "runtime/local/LocalCore.h"
 #include "runtime/local/LocalObject.h"
 #include "runtime/local/LocalObjects.h"
@@ -43,6 +44,18 @@ VOSInterface* NewService(const VOSGUID& id, const CoreRef& core) {
   return NewHeldService(id);
 }
 
+class LocalRegistrar final : public RefCounted<VOSRegistrar, &VOS_REGISTRAR_GUID> {
+ public:
+  explicit LocalRegistrar(CoreRef core) : core_(std::move(core)) {}
+
+  bool RegisterInterface(const VOSGUID& id, VOSInterface* object) override {
+    return !IsBuiltIn(id) && core_->Register(id, object);
+  }
+
+ private:
+  CoreRef core_;
+};
+
 class LocalRoot final : public RefCounted<VOSRoot, &VOS_ROOT_GUID> {
  public:
   explicit LocalRoot(const VOSRuntimeSettings& settings)
@@ -63,8 +76,12 @@ class LocalRoot final : public RefCounted<VOSRoot, &VOS_ROOT_GUID> {
     return core_->Lookup(id, out);
   }
 
-  bool RegisterExternal(const VOSGUID& id, VOSInterface* object) {
-    return !IsBuiltIn(id) && core_->Register(id, object);
+  // The registrar is a small object of its own over the core, so that it
+  // holds no reference to the root.
+  bool QueryInterface(const VOSGUID& id, void** out) const override {
+    if (!out || id != VOS_REGISTRAR_GUID) return RefCounted::QueryInterface(id, out);
+    *out = static_cast<VOSRegistrar*>(new LocalRegistrar(core_));
+    return true;
   }
 
  private:
@@ -84,8 +101,8 @@ bool VOSCreateRoot(const VOSRuntimeSettings& settings, VOSRoot** root) {
 }
 
 bool VOSRegisterInterface(VOSRoot* root, const VOSGUID& id, VOSInterface* object) {
-  auto* local = dynamic_cast<vos_local::LocalRoot*>(root);
-  return local && local->RegisterExternal(id, object);
+  VOSPtr<VOSRegistrar> registrar = VOSQuery<VOSRegistrar>(root, VOS_REGISTRAR_GUID);
+  return registrar && registrar->RegisterInterface(id, object);
 }
 
 long VOSLiveObjectCount() { return vos_impl::LiveObjectCount(); }
