@@ -443,4 +443,21 @@ TEST(InstallerMode, RunsTheInstallerWithThePackageAndReturnsItsExitCode) {
   setenv("PATH", savedPath.c_str(), 1);
 }
 
+// Daemons often ignore SIGCHLD, and their children inherit that across exec:
+// the helper must still get the installer's status to report it.
+TEST(InstallerMode, ReportsTheInstallersExitCodeWhenStartedByAParentIgnoringChildSignals) {
+  TemporaryTree tree;
+  std::string savedPath = getenv("PATH");
+  setenv("PATH", (tree.path.string() + ":" + savedPath).c_str(), 1);
+  for (int code : {0, 3}) {
+    WriteFile(tree.path / "installer", "#!/bin/sh\nexit " + std::to_string(code) + "\n");
+    fs::permissions(tree.path / "installer", fs::perms::owner_all);
+
+    ProgramRun run = RunProgram({"env", "--ignore-signal=CHLD", SHIPPED_HELPER_PATH, "suite.pkg"}, tree.path);
+
+    EXPECT_EQ(run.status, code) << run.errors;
+  }
+  setenv("PATH", savedPath.c_str(), 1);
+}
+
 }  // namespace
