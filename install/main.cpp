@@ -50,9 +50,9 @@ int RunUpdateMode() {
   }
 
   // Stop policy. Best-effort: any failure selects wait mode, which harms nobody.
-  std::string preferencesFolder;
+  ScopedDescriptor preferencesFolder;
   FindPreferencesFolder(paths.root, &preferencesFolder);
-  StopPolicy policy = DecideStopPolicy(preferencesFolder);
+  StopPolicy policy = DecideStopPolicy(preferencesFolder.get());
 
   // Wait out or kill the suite's applications. Best-effort: an unreadable
   // product folder lists none; in wait mode this returns once all have quit.

@@ -394,6 +394,23 @@ TEST_F(UpdateRun, APreferencesFolderBehindALinkIsNeitherCreatedNorRead) {
   EXPECT_EQ(Snapshot(outside), before);
 }
 
+TEST_F(UpdateRun, ASuitePreferencesFolderBehindALinkCannotBorrowAnotherUsersFileForKillMode) {
+  fs::path borrowed = outside / "other-user" / "kavro" / "user.reg";
+  WriteFile(borrowed, "");
+  ASSERT_EQ(chown(borrowed.c_str(), UnusedUserId(), static_cast<gid_t>(-1)), 0);
+  fs::create_directories(home / "Library" / "Preferences");
+  fs::create_directory_symlink(borrowed.parent_path(), home / "Library" / "Preferences" / "kavro");
+  std::string writer = tree.token + "Writer";
+  auto application = StartApplication(product, writer, "com.kavro.writer", {"300"});
+  AddSystemComponent();
+
+  ProgramRun run = Run();
+
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_THAT(run.output, IsEmpty()) << "wait mode kills nothing";
+  EXPECT_EQ(application->Wait(), 0) << "the application was waited for, not killed";
+}
+
 TEST_F(UpdateRun, AMissingPreferencesFolderIsCreated) {
   AddSystemComponent();
 
