@@ -1,0 +1,98 @@
+// Exits with holders filled by stand-ins that note their release, and checks
+// (from a .fini_array function, which glibc runs after every handler
+// registered for static destructors) that the holders released them in the
+// reverse of their definition order, g_oRoot last.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "vdklib/VDK.h"
+
+namespace {
+
+// Constant-initialised and never destroyed, so it outlives the holders.
+constinit std::vector<const char*>* g_released = nullptr;
+
+// A stand-in of a held-only interface (or the root) that notes its last release.
+template <class Interface>
+class Noted final : public Interface {
+ public:
+  explicit Noted(const char* name) : name_(name) {}
+  uint32_t AddRef() override { return ++count_; }
+  uint32_t Release() override {
+    if (--count_ == 0) g_released->push_back(name_);
+    return count_;
+  }
+  bool QueryInterface(const VOSGUID&, void** out) const override {
+    *out = nullptr;
+    return false;
+  }
+
+ private:
+  const char* name_;
+  uint32_t count_ = 0;
+};
+
+class NotedRoot final : public VOSRoot {
+ public:
+  uint32_t AddRef() override { return ++count_; }
+  uint32_t Release() override {
+    if (--count_ == 0) g_released->push_back("g_oRoot");
+    return count_;
+  }
+  bool QueryInterface(const VOSGUID&, void** out) const override {
+    *out = nullptr;
+    return false;
+  }
+  bool GetInterface(const VOSGUID&, void** out) override {
+    *out = nullptr;
+    return false;
+  }
+
+ private:
+  uint32_t count_ = 0;
+};
+
+// Leaked on purpose: they must still exist when the holders release them.
+template <class Interface>
+void Fill(VOSPtr<Interface>& holder, const char* name) {
+  holder = VOSPtr<Interface>(new Noted<Interface>(name));
+}
+
+// Holders in the reverse of their definition order.
+const std::vector<std::string> kExpected = {
+    "g_oApplicationManager", "g_oMessageBus",     "g_oServiceManager", "g_oDatabaseManager",
+    "g_oDatabaseFactory",    "g_oMessageFactory", "g_oSocketFactory",  "g_oJSONFactory",
+    "g_oXMLFactory",         "g_oServiceFactory", "g_oEventFactory",   "g_oRoot"};
+
+__attribute__((destructor)) void CheckReleaseOrder() {
+  const std::vector<std::string> released(g_released->begin(), g_released->end());
+  if (released != kExpected) {
+    std::fprintf(stderr, "holders were released in the wrong order:");
+    for (const std::string& name : released) std::fprintf(stderr, " %s", name.c_str());
+    std::fprintf(stderr, "\n");
+    _exit(1);
+  }
+  std::fprintf(stderr, "holders were released last defined first, the root last\n");
+}
+
+}  // namespace
+
+int main() {
+  g_released = new std::vector<const char*>();
+  g_oRoot = VOSPtr<VOSRoot>(new NotedRoot());
+  Fill(g_oEventFactory, "g_oEventFactory");
+  Fill(g_oServiceFactory, "g_oServiceFactory");
+  Fill(g_oXMLFactory, "g_oXMLFactory");
+  Fill(g_oJSONFactory, "g_oJSONFactory");
+  Fill(g_oSocketFactory, "g_oSocketFactory");
+  Fill(g_oMessageFactory, "g_oMessageFactory");
+  Fill(g_oDatabaseFactory, "g_oDatabaseFactory");
+  Fill(g_oDatabaseManager, "g_oDatabaseManager");
+  Fill(g_oServiceManager, "g_oServiceManager");
+  Fill(g_oMessageBus, "g_oMessageBus");
+  Fill(g_oApplicationManager, "g_oApplicationManager");
+  return 0;  // the holders release at exit
+}
