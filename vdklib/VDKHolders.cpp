@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "vdklib/VDKEnvironment.h"
+#include "vdklib/VDKGraphics.h"
 
 // constinit: the holders are null before any code runs. They are defined in
 // one unit, so their own destructors run in a fixed order; but the release
@@ -35,6 +36,9 @@ constinit VOSPtr<VOSResource> g_oResource;
 constinit VOSPtr<VOSStringTable> g_oStringTable;
 constinit VOSPtr<VOSSystem> g_oSystem;
 constinit VOSPtr<VOSDebug> g_oDebug;
+constinit VOSPtr<VGSGraphicsFactory> g_oGraphicsFactory;
+constinit VOSPtr<VGSGraphicsManager> g_oGraphicsManager;
+constinit VOSPtr<VGSImageTable> g_oImageTable;
 
 namespace {
 
@@ -72,6 +76,7 @@ constexpr HolderRow Row(VDKHolderSet set, int fetchRank, int takedownRank,
 }
 
 constexpr VDKHolderSet kEnv = VDKHolderSet::Environment;
+constexpr VDKHolderSet kGraphics = VDKHolderSet::Graphics;
 
 // In definition order. Columns: set, fetch rank, take-down rank, identifier.
 constexpr HolderRow kHolders[] = {
@@ -98,6 +103,9 @@ constexpr HolderRow kHolders[] = {
     Row<g_oStringTable>(kEnv, 0, 2),
     Row<g_oSystem>(kEnv, 12, 4, &VOS_SYSTEM_GUID),
     Row<g_oDebug>(kEnv, 17, 22, &VOS_DEBUG_GUID),
+    Row<g_oGraphicsFactory>(kGraphics, 1, 1, &VGS_GRAPHICS_FACTORY_GUID),
+    Row<g_oGraphicsManager>(kGraphics, 2, 2, &VGS_GRAPHICS_MANAGER_GUID),
+    Row<g_oImageTable>(kGraphics, 0, 3),  // from the resource's "IMAGETABLE"
 };
 
 // Calls visit on the set's rows whose `rank` is set, in the order of it.

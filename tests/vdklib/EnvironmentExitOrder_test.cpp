@@ -4,8 +4,10 @@
 // reverse of their definition order, g_oRoot last.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <string>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "vdklib/VDK.h"
@@ -17,7 +19,7 @@ constinit std::vector<const char*>* g_released = nullptr;
 
 // A stand-in of a held-only interface (or the root) that notes its last release.
 template <class Interface>
-class Noted final : public Interface {
+class Noted : public Interface {
  public:
   explicit Noted(const char* name) : name_(name) {}
   uint32_t AddRef() override { return ++count_; }
@@ -33,6 +35,35 @@ class Noted final : public Interface {
  private:
   const char* name_;
   uint32_t count_ = 0;
+};
+
+class NotedImageTable final : public Noted<VGSImageTable> {
+ public:
+  using Noted::Noted;
+  bool GetImage(const VOSCHAR*, VGSImage** image) const override {
+    *image = nullptr;
+    return false;
+  }
+};
+
+class NotedGraphicsFactory final : public Noted<VGSGraphicsFactory> {
+ public:
+  using Noted::Noted;
+  bool CreateImageGraphics(VGSBitmapImage*, VGSGraphics** result) override { return Refuse(result); }
+  bool CreateGraphics(uint32_t, uint32_t, VGSGraphics** result) override { return Refuse(result); }
+  bool CreateBitmapImageFromIO(VOSIO*, const VOSCHAR*, VGSBitmapImage** result) override {
+    return Refuse(result);
+  }
+  bool CreateBitmapImage(uint32_t, uint32_t, const VOSCOLOR*, VGSBitmapImage** result) override {
+    return Refuse(result);
+  }
+
+ private:
+  template <class T>
+  static bool Refuse(T** result) {
+    *result = nullptr;
+    return false;
+  }
 };
 
 class NotedRoot final : public VOSRoot {
@@ -61,17 +92,19 @@ void Fill(VOSPtr<Interface>& holder, const char* name) {
   holder = VOSPtr<Interface>(new Noted<Interface>(name));
 }
 
-// Holders in the reverse of their definition order.
-const std::vector<std::string> kExpected = {
+// Holders in the reverse of their definition order: the graphics ones
+// (defined in their own header) before every one of the environment.
+constexpr std::string_view kExpected[] = {
+    "g_oImageTable", "g_oGraphicsManager", "g_oGraphicsFactory",
     "g_oApplicationManager", "g_oMessageBus",     "g_oServiceManager", "g_oDatabaseManager",
     "g_oDatabaseFactory",    "g_oMessageFactory", "g_oSocketFactory",  "g_oJSONFactory",
     "g_oXMLFactory",         "g_oServiceFactory", "g_oEventFactory",   "g_oRoot"};
 
 __attribute__((destructor)) void CheckReleaseOrder() {
-  const std::vector<std::string> released(g_released->begin(), g_released->end());
-  if (released != kExpected) {
+  // Static destructors have run: only constant data is used here.
+  if (!std::equal(g_released->begin(), g_released->end(), std::begin(kExpected), std::end(kExpected))) {
     std::fprintf(stderr, "holders were released in the wrong order:");
-    for (const std::string& name : released) std::fprintf(stderr, " %s", name.c_str());
+    for (const char* name : *g_released) std::fprintf(stderr, " %s", name);
     std::fprintf(stderr, "\n");
     _exit(1);
   }
@@ -94,5 +127,8 @@ int main() {
   Fill(g_oServiceManager, "g_oServiceManager");
   Fill(g_oMessageBus, "g_oMessageBus");
   Fill(g_oApplicationManager, "g_oApplicationManager");
+  Fill(g_oGraphicsManager, "g_oGraphicsManager");
+  g_oGraphicsFactory = VOSPtr<VGSGraphicsFactory>(new NotedGraphicsFactory("g_oGraphicsFactory"));
+  g_oImageTable = VOSPtr<VGSImageTable>(new NotedImageTable("g_oImageTable"));
   return 0;  // the holders release at exit
 }
