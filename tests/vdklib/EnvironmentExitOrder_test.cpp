@@ -86,10 +86,20 @@ class NotedRoot final : public VOSRoot {
   uint32_t count_ = 0;
 };
 
-// Leaked on purpose: they must still exist when the holders release them.
+// The stand-ins are never destroyed: they must still exist when the holders
+// release them. Kept here so that they stay reachable, not leaked.
+constinit VOSInterface* g_standIns[16] = {};
+constinit int g_standInCount = 0;
+
+template <class Interface, class StandIn>
+void Hold(VOSPtr<Interface>& holder, StandIn* standIn) {
+  g_standIns[g_standInCount++] = standIn;
+  holder = VOSPtr<Interface>(standIn);
+}
+
 template <class Interface>
 void Fill(VOSPtr<Interface>& holder, const char* name) {
-  holder = VOSPtr<Interface>(new Noted<Interface>(name));
+  Hold(holder, new Noted<Interface>(name));
 }
 
 // Holders in the reverse of their definition order: the graphics ones
@@ -115,7 +125,7 @@ __attribute__((destructor)) void CheckReleaseOrder() {
 
 int main() {
   g_released = new std::vector<const char*>();
-  g_oRoot = VOSPtr<VOSRoot>(new NotedRoot());
+  Hold(g_oRoot, new NotedRoot());
   Fill(g_oEventFactory, "g_oEventFactory");
   Fill(g_oServiceFactory, "g_oServiceFactory");
   Fill(g_oXMLFactory, "g_oXMLFactory");
@@ -128,7 +138,7 @@ int main() {
   Fill(g_oMessageBus, "g_oMessageBus");
   Fill(g_oApplicationManager, "g_oApplicationManager");
   Fill(g_oGraphicsManager, "g_oGraphicsManager");
-  g_oGraphicsFactory = VOSPtr<VGSGraphicsFactory>(new NotedGraphicsFactory("g_oGraphicsFactory"));
-  g_oImageTable = VOSPtr<VGSImageTable>(new NotedImageTable("g_oImageTable"));
+  Hold(g_oGraphicsFactory, new NotedGraphicsFactory("g_oGraphicsFactory"));
+  Hold(g_oImageTable, new NotedImageTable("g_oImageTable"));
   return 0;  // the holders release at exit
 }

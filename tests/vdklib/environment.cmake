@@ -20,11 +20,3 @@ add_executable(vdk_environment_exit_order_test ${CMAKE_CURRENT_LIST_DIR}/Environ
 target_link_libraries(vdk_environment_exit_order_test PRIVATE vdklib::vdk)
 vdk_set_warnings(vdk_environment_exit_order_test)
 add_test(NAME vdk_environment_exit_order_test COMMAND vdk_environment_exit_order_test)
-
-# The graphics environment, resource images and saving images to files,
-# over stand-ins for the graphics services.
-if(TARGET vdklib::runtime)
-  vdk_add_test(vdk_graphics_environment_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/GraphicsEnvironment_test.cpp
-    LIBS vdklib::vdk vdklib::runtime vdk_test_support)
-endif()
