@@ -23,29 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/MacTypes.h"
 #include "platform/ScopedDescriptor.h"
-
-using OSErr = int;  // 16-bit File Manager codes, widened
-
-enum : OSErr {
-  noErr = 0,
-  ioErr = -36,        // any cause without a closer code
-  bdNamErr = -37,     // name empty, too long, not UTF-16, or with a '/'
-  tmfoErr = -42,      // too many open files
-  fnfErr = -43,       // no object of that name
-  vLckdErr = -46,     // read-only volume
-  fBsyErr = -47,      // folder not empty, or object busy
-  dupFNErr = -48,     // an object of that name is in the way
-  paramErr = -50,     // null result reference or unusable argument
-  notAFileErr = -1302,  // a folder where a file was expected
-  diffVolErr = -1303,   // object and folder on different volumes
-  errFSNotAFolder = -1407,
-  afpAccessDenied = -5000,  // no permission (or an immutable object)
-};
-
-using UniChar = char16_t;  // one UTF-16 unit
-using TextEncoding = std::uint32_t;
-inline constexpr TextEncoding kTextEncodingUnknown = 0xFFFF;
 
 // Where the search for a free temporary name starts (any value serves); the
 // names tried are its 8 upper-case hex digits, then those of the next values.
