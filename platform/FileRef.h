@@ -67,6 +67,13 @@ class FSRef {
 // it are trusted and resolved normally. `isFolder` (may be null) tells whether
 // the object is a real folder.
 OSErr FSPathMakeRef(const char* path, FSRef* ref, bool* isFolder);
+// The same with the Mac's parameter types (UTF-8 bytes, a Boolean).
+inline OSErr FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory) {
+  bool isFolder = false;
+  const OSErr result = FSPathMakeRef(reinterpret_cast<const char*>(path), ref, &isFolder);
+  if (isDirectory) *isDirectory = isFolder;
+  return result;
+}
 
 // Makes a reference to the entry `name` (bytes, no '/') of `folder`, without
 // following a link.
