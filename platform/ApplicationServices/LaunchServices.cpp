@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreFoundation/CFRuntime.h"
 #include "platform/ScopedDescriptor.h"
 
 namespace {
@@ -86,15 +87,14 @@ OSStatus StartDetached(const std::string& executable, const std::vector<std::str
 
 // The path of the bundle's executable; empty when it has none.
 std::string ExecutableOfBundle(const std::string& bundle) {
-  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bundle.data()), static_cast<CFIndex>(bundle.size()), true);
-  CFBundleRef application = CFBundleCreate(kCFAllocatorDefault, url);
-  CFURLRef executable = CFBundleCopyExecutableURL(application);
+  const CFOwned<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
+      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bundle.data()), static_cast<CFIndex>(bundle.size()), true));
+  const CFOwned<CFBundleRef> application(CFBundleCreate(kCFAllocatorDefault, url.get()));
+  const CFOwned<CFURLRef> executable(CFBundleCopyExecutableURL(application.get()));
   char path[4096] = "";
-  if (!CFURLGetFileSystemRepresentation(executable, true, reinterpret_cast<UInt8*>(path), sizeof path)) path[0] = 0;
-  CFRelease(executable);
-  CFRelease(application);
-  CFRelease(url);
+  if (!CFURLGetFileSystemRepresentation(executable.get(), true, reinterpret_cast<UInt8*>(path), sizeof path)) {
+    path[0] = 0;
+  }
   return path;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreFoundation/CFRuntime.h"
 #include "platform/ProcessTable.h"
 #include "platform/PropertyList.h"
 
@@ -70,10 +71,11 @@ bool RunningProcessOf(const ProcessSerialNumber* psn, pid_t* pid) {
 }
 
 void SetString(CFMutableDictionaryRef dictionary, const char* key, const std::string& value) {
-  CFStringRef string = CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(value.data()),
-                                               static_cast<CFIndex>(value.size()), kCFStringEncodingUTF8, false);
-  if (string) CFDictionarySetValue(dictionary, CFStringMakeConstantString(key), string);
-  CFRelease(string);
+  const CFOwned<CFStringRef> string(CFStringCreateWithBytes(kCFAllocatorDefault,
+                                                           reinterpret_cast<const UInt8*>(value.data()),
+                                                           static_cast<CFIndex>(value.size()), kCFStringEncodingUTF8,
+                                                           false));
+  if (string) CFDictionarySetValue(dictionary, CFStringMakeConstantString(key), string.get());
 }
 
 }  // namespace

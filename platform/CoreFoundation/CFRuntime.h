@@ -23,6 +23,8 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <type_traits>
 
 #include "CoreFoundation/CFBase.h"
 
@@ -69,3 +71,10 @@ template <class Object>
 Object* CFRuntimeCastMutable(CFTypeRef ref, CFTypeID type) {
   return const_cast<Object*>(CFRuntimeCast<Object>(ref, type));
 }
+
+// Owns one reference and gives it back when it goes.
+struct CFReleaser {
+  void operator()(CFTypeRef object) const { CFRelease(object); }
+};
+template <class Ref>
+using CFOwned = std::unique_ptr<std::remove_pointer_t<Ref>, CFReleaser>;

@@ -11,21 +11,18 @@
 #include "CoreFoundation/CFStringObject.h"
 
 struct CFURLObject final : CFRuntimeBase {
-  CFURLObject(std::string escaped, CFStringRef textString, CFURLRef baseURL)
-      : CFRuntimeBase(CFURLGetTypeID()), text(std::move(escaped)), string(textString), base(baseURL) {}
-  ~CFURLObject() override {
-    CFRelease(string);
-    CFRelease(base);
-  }
+  CFURLObject(std::string escaped, CFOwned<CFStringRef> textString, CFOwned<CFURLRef> baseURL)
+      : CFRuntimeBase(CFURLGetTypeID()), text(std::move(escaped)), string(std::move(textString)),
+        base(std::move(baseURL)) {}
   bool Equals(const CFRuntimeBase& other) const override {
     const auto& that = static_cast<const CFURLObject&>(other);
-    return text == that.text && (base == that.base || CFEqual(base, that.base));
+    return text == that.text && (base == that.base || CFEqual(base.get(), that.base.get()));
   }
-  CFHashCode Hash() const override { return CFHash(string); }
+  CFHashCode Hash() const override { return CFHash(string.get()); }
 
-  const std::string text;  // ASCII: everything else is escaped
-  const CFStringRef string;  // the same text, owned
-  const CFURLRef base;       // owned; null for an absolute URL
+  const std::string text;              // ASCII: everything else is escaped
+  const CFOwned<CFStringRef> string;   // the same text
+  const CFOwned<CFURLRef> base;        // null for an absolute URL
 };
 
 namespace {
@@ -124,19 +121,11 @@ void StripTrailingSlashes(std::string* path) {
   while (path->size() > 1 && path->back() == '/') path->pop_back();
 }
 
-// A new URL of an already escaped, valid text; takes over `base`.
-CFURLRef MakeURL(std::string text, CFURLRef base) {
-  CFStringRef string = MakeCFStringFromUTF8(text);
-  if (!string) {
-    CFRelease(base);
-    return nullptr;
-  }
-  CFURLRef url = new (std::nothrow) CFURLObject(std::move(text), string, base);
-  if (!url) {
-    CFRelease(string);
-    CFRelease(base);
-  }
-  return url;
+// A new URL of an already escaped, valid text.
+CFURLRef MakeURL(std::string text, CFOwned<CFURLRef> base) {
+  CFOwned<CFStringRef> string(MakeCFStringFromUTF8(text));
+  if (!string) return nullptr;
+  return new (std::nothrow) CFURLObject(std::move(text), std::move(string), std::move(base));
 }
 
 // The directory URL of the current folder, the base of relative paths.
@@ -171,8 +160,8 @@ CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8* bu
     }
   }
   if (absolute) return MakeURL(std::move(text), nullptr);
-  CFURLRef base = CurrentFolderURL();
-  return base ? MakeURL(std::move(text), base) : nullptr;
+  CFOwned<CFURLRef> base(CurrentFolderURL());
+  return base ? MakeURL(std::move(text), std::move(base)) : nullptr;
 }
 
 CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef allocator, CFStringRef filePath, CFURLPathStyle pathStyle,
@@ -185,11 +174,9 @@ CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef allocator, CFStringRef fil
 
 CFURLRef CFURLCreateWithBytes(CFAllocatorRef allocator, const UInt8* bytes, CFIndex length,
                               CFStringEncoding encoding, CFURLRef baseURL) {
-  CFStringRef decoded = CFStringCreateWithBytes(allocator, bytes, length, encoding, false);
+  const CFOwned<CFStringRef> decoded(CFStringCreateWithBytes(allocator, bytes, length, encoding, false));
   std::string utf8;
-  const bool converted = GetUTF8OfCFString(decoded, &utf8);
-  CFRelease(decoded);
-  if (!converted) return nullptr;
+  if (!GetUTF8OfCFString(decoded.get(), &utf8)) return nullptr;
   std::string text;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const auto byte = static_cast<unsigned char>(utf8[i]);
@@ -203,29 +190,28 @@ CFURLRef CFURLCreateWithBytes(CFAllocatorRef allocator, const UInt8* bytes, CFIn
   }
   ParsedURI parsed;
   if (!parsed.Parse(text)) return nullptr;
-  return MakeURL(std::move(text), static_cast<CFURLRef>(CFRetain(URLOf(baseURL))));
+  return MakeURL(std::move(text), CFOwned<CFURLRef>(static_cast<CFURLRef>(CFRetain(URLOf(baseURL)))));
 }
 
 CFStringRef CFURLGetString(CFURLRef url) {
   const CFURLObject* object = URLOf(url);
-  return object ? object->string : nullptr;
+  return object ? object->string.get() : nullptr;
 }
 
 CFURLRef CFURLGetBaseURL(CFURLRef url) {
   const CFURLObject* object = URLOf(url);
-  return object ? object->base : nullptr;
+  return object ? object->base.get() : nullptr;
 }
 
 CFURLRef CFURLCopyAbsoluteURL(CFURLRef url) {
   const CFURLObject* object = URLOf(url);
   if (!object) return nullptr;
   if (!object->base) return static_cast<CFURLRef>(CFRetain(object));
-  CFURLRef base = CFURLCopyAbsoluteURL(object->base);
+  const CFOwned<CFURLRef> base(CFURLCopyAbsoluteURL(object->base.get()));
   ParsedURI reference, absoluteBase, resolved;
   std::string text;
-  const bool ok = base && reference.Parse(object->text) && absoluteBase.Parse(URLOf(base)->text) &&
+  const bool ok = base && reference.Parse(object->text) && absoluteBase.Parse(URLOf(base.get())->text) &&
                   resolved.Resolve(reference, absoluteBase) && resolved.ToString(&text);
-  CFRelease(base);
   return ok ? MakeURL(std::move(text), nullptr) : nullptr;
 }
 
@@ -252,10 +238,10 @@ CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle pathStyle) {
 Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBase, UInt8* buffer,
                                          CFIndex maxBufLen) {
   if (!URLOf(url) || !buffer || maxBufLen <= 0) return false;
-  CFURLRef chosen = resolveAgainstBase ? CFURLCopyAbsoluteURL(url) : static_cast<CFURLRef>(CFRetain(url));
+  const CFOwned<CFURLRef> chosen(resolveAgainstBase ? CFURLCopyAbsoluteURL(url)
+                                                    : static_cast<CFURLRef>(CFRetain(url)));
   std::string bytes;
-  const bool ok = chosen && Unescape(PathOf(URLOf(chosen)->text), "", &bytes) && !bytes.empty();
-  CFRelease(chosen);
+  const bool ok = chosen && Unescape(PathOf(URLOf(chosen.get())->text), "", &bytes) && !bytes.empty();
   StripTrailingSlashes(&bytes);
   if (!ok || static_cast<CFIndex>(bytes.size()) >= maxBufLen) return false;
   std::memcpy(buffer, bytes.c_str(), bytes.size() + 1);

@@ -19,8 +19,6 @@ class RecordingSystem final : public StackCounted<VOSSystem> {
   // "GetByteOrder", "ConvertToUTF16(mode)", "ConvertFromUTF16(mode)", ...;
   // a conversion's mode is written in decimal.
   std::vector<std::string> calls;
-  // Set to give another separator than the real one.
-  VOSCHAR separator = 0;
 
   bool CreateFileSystem(VOSFileSystem** result) override { return real_->CreateFileSystem(result); }
   uint32_t GetByteOrder() override {
@@ -29,7 +27,7 @@ class RecordingSystem final : public StackCounted<VOSSystem> {
   }
   VOSCHAR GetPathSeparator() override {
     calls.push_back("GetPathSeparator");
-    return separator ? separator : real_->GetPathSeparator();
+    return real_->GetPathSeparator();
   }
   uint32_t GetFlags() override { return real_->GetFlags(); }
   uint32_t LittleEndianToNative32(uint32_t value) override { return real_->LittleEndianToNative32(value); }
