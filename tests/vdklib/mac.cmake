@@ -12,7 +12,10 @@ if(TARGET vdklib::mac AND TARGET vdklib::runtime)
       ${CMAKE_CURRENT_LIST_DIR}/mac/MacCoreFoundation_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/mac/MacProcess_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/mac/MacShell_test.cpp
-    LIBS vdklib::mac vdklib::runtime vdk_test_support PkgConfig::VDK_TEST_GLIB)
+    LIBS vdklib::mac vdklib::runtime vdk_test_support PkgConfig::VDK_TEST_GLIB
+    # The tests launch and look for applications by their fixed bundle
+    # identifiers, which every process of the machine shares: one at a time.
+    PROPERTIES RESOURCE_LOCK running_applications)
   add_dependencies(vdk_mac_test vdk_mac_probe vdk_mac_test_library)
   target_compile_definitions(vdk_mac_test PRIVATE
     VDK_MAC_PROBE="$<TARGET_FILE:vdk_mac_probe>"
