@@ -35,11 +35,6 @@ void* MapAligned(size_t bytes) {
   return region;
 }
 
-inline uint32_t MulDiv255(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
 // kUnpremultiplied[a][c]: round(c x 255 / a), at most 255.
 struct UnpremultiplyTable {
   std::array<std::array<uint8_t, 256>, 256> values{};
@@ -106,13 +101,16 @@ void PixelBuffer::Free() {
 }
 
 void Premultiply(const uint32_t* straight, uint32_t* premultiplied, size_t count) {
+  // Red and blue in one word, 16 bits each: c x a + 128 stays below 2^16,
+  // so both round exactly as MulDiv255 does, without a branch per pixel.
   for (size_t i = 0; i < count; ++i) {
     const uint32_t p = straight[i];
     const uint32_t a = p >> 24;
-    const uint32_t r = MulDiv255((p >> 16) & 0xFF, a);
-    const uint32_t g = MulDiv255((p >> 8) & 0xFF, a);
-    const uint32_t b = MulDiv255(p & 0xFF, a);
-    premultiplied[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    uint32_t redBlue = (p & 0x00FF00FFu) * a + 0x00800080u;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t green = ((p >> 8) & 0xFFu) * a + 0x80u;
+    green = ((green + (green >> 8)) >> 8) & 0xFFu;
+    premultiplied[i] = (a << 24) | redBlue | (green << 8);
   }
 }
 

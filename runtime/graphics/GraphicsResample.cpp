@@ -71,6 +71,8 @@ void AverageWholeFactor(const uint32_t* source, uint32_t sourceWidth, uint32_t* 
                         uint32_t targetWidth, uint32_t targetHeight, uint32_t factorX,
                         uint32_t factorY) {
   const uint32_t area = factorX * factorY;
+  // (sum + area / 2) / area as a multiplication: exact for sums below 2^17.
+  const uint64_t reciprocal = ((uint64_t{1} << 32) + area - 1) / area;
   const size_t rowChannels = size_t{sourceWidth} * 4;
   std::vector<uint16_t> sums(rowChannels);
   for (uint32_t y = 0; y < targetHeight; ++y) {
@@ -87,7 +89,8 @@ void AverageWholeFactor(const uint32_t* source, uint32_t sourceWidth, uint32_t* 
       for (uint32_t k = 0; k < factorX; ++k, in += 4)
         for (int c = 0; c < 4; ++c) channel[c] += in[c];
       uint32_t word = 0;
-      for (int c = 0; c < 4; ++c) word |= ((channel[c] + area / 2) / area) << (8 * c);
+      for (int c = 0; c < 4; ++c)
+        word |= uint32_t(((channel[c] + area / 2) * reciprocal) >> 32) << (8 * c);
       out[x] = word;
     }
   }
