@@ -20,10 +20,10 @@ struct DecodedImage {
 
 struct ImageCodec {
   const wchar_t* type;  // the image type name
-  // Decodes a whole file held in memory. False for a damaged, truncated or
-  // oversized file (checked before the pixels are allocated), leaving
-  // `image` empty.
-  bool (*decode)(const uint8_t* data, size_t size, DecodedImage& image);
+  // Decodes the file from the stream's position. False for a damaged,
+  // truncated or oversized file (checked before the pixels are allocated),
+  // leaving `image` empty.
+  bool (*decode)(VOSIO* stream, DecodedImage& image);
   // Encodes width x height (both at least 1) straight words into the stream.
   bool (*encode)(const uint32_t* pixels, uint32_t width, uint32_t height, VOSIO* stream);
 };
@@ -31,9 +31,9 @@ struct ImageCodec {
 // The coder of an image type name, or null (also for a null name).
 const ImageCodec* FindCodec(const wchar_t* type);
 
-bool DecodePng(const uint8_t* data, size_t size, DecodedImage& image);
+bool DecodePng(VOSIO* stream, DecodedImage& image);
 bool EncodePng(const uint32_t* pixels, uint32_t width, uint32_t height, VOSIO* stream);
-bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& image);
+bool DecodeJpeg(VOSIO* stream, DecodedImage& image);
 bool EncodeJpeg(const uint32_t* pixels, uint32_t width, uint32_t height, VOSIO* stream);
 
 // Everything from the stream's position to its end.

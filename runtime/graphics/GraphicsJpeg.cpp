@@ -55,8 +55,12 @@ bool DecodeCmyk(void* handle, const uint8_t* data, size_t size, DecodedImage& im
 
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& image) {
+bool DecodeJpeg(VOSIO* stream, DecodedImage& image) {
   image = DecodedImage{};
+  std::vector<uint8_t> file;  // TurboJPEG decodes from memory
+  if (!ReadToEnd(stream, file)) return false;
+  const uint8_t* data = file.data();
+  const size_t size = file.size();
   if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) return false;
   TurboHandle handle(tjInitDecompress());
   if (!handle) return false;

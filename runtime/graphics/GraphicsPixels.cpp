@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -100,18 +104,46 @@ void PixelBuffer::Free() {
   mappedBytes_ = 0;
 }
 
+namespace {
+
+// Red and blue in one word, 16 bits each: c x a + 128 stays below 2^16, so
+// both round as (t + (t >> 8)) >> 8, which is round(c x a / 255).
+inline uint32_t PremultiplyWord(uint32_t p) {
+  const uint32_t a = p >> 24;
+  uint32_t redBlue = (p & 0x00FF00FFu) * a + 0x00800080u;
+  redBlue = ((redBlue + ((redBlue >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t green = ((p >> 8) & 0xFFu) * a + 0x80u;
+  green = ((green + (green >> 8)) >> 8) & 0xFFu;
+  return (a << 24) | redBlue | (green << 8);
+}
+
+#ifdef __SSE2__
+// Two pixels as eight 16-bit channels, each times its pixel's alpha (alpha
+// itself times 255, which gives it back), rounded as PremultiplyWord does.
+inline __m128i PremultiplyTwo(__m128i channels) {
+  const __m128i alphaOnly = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  __m128i factors = _mm_shufflehi_epi16(_mm_shufflelo_epi16(channels, 0xFF), 0xFF);
+  factors = _mm_or_si128(_mm_andnot_si128(alphaOnly, factors),
+                         _mm_and_si128(alphaOnly, _mm_set1_epi16(255)));
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(channels, factors), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+#endif
+
+}  // namespace
+
 void Premultiply(const uint32_t* straight, uint32_t* premultiplied, size_t count) {
-  // Red and blue in one word, 16 bits each: c x a + 128 stays below 2^16,
-  // so both round exactly as MulDiv255 does, without a branch per pixel.
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t p = straight[i];
-    const uint32_t a = p >> 24;
-    uint32_t redBlue = (p & 0x00FF00FFu) * a + 0x00800080u;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    uint32_t green = ((p >> 8) & 0xFFu) * a + 0x80u;
-    green = ((green + (green >> 8)) >> 8) & 0xFFu;
-    premultiplied[i] = (a << 24) | redBlue | (green << 8);
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(straight + i));
+    const __m128i low = PremultiplyTwo(_mm_unpacklo_epi8(four, zero));
+    const __m128i high = PremultiplyTwo(_mm_unpackhi_epi8(four, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(premultiplied + i), _mm_packus_epi16(low, high));
   }
+#endif
+  for (; i < count; ++i) premultiplied[i] = PremultiplyWord(straight[i]);
 }
 
 void Unpremultiply(const uint32_t* premultiplied, uint32_t* straight, size_t count) {

@@ -5,6 +5,7 @@
 // file with a gAMA chunk).
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -20,21 +21,32 @@ namespace {
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
 // Written output is gathered and handed to the stream in pieces this large.
 constexpr size_t kWriteChunkBytes = size_t{1} << 20;
+// The stream is read in pieces this large, as a C stream would buffer it.
+constexpr uint32_t kReadChunkBytes = uint32_t{64} << 10;
 
 [[noreturn]] void RaisePngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void IgnorePngWarning(png_structp, png_const_charp) {}
 
-struct MemorySource {
-  const uint8_t* data;
-  size_t size;
-  size_t offset;
+// The stream, read ahead a piece at a time.
+struct StreamSource {
+  VOSIO* stream;
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(kReadChunkBytes);
+  size_t begin = 0, end = 0;
 };
 
-void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
-  auto* source = static_cast<MemorySource*>(png_get_io_ptr(png));
-  if (count > source->size - source->offset) png_error(png, "truncated");
-  std::memcpy(out, source->data + source->offset, count);
-  source->offset += count;
+void ReadFromStream(png_structp png, png_bytep out, size_t count) {
+  auto* source = static_cast<StreamSource*>(png_get_io_ptr(png));
+  while (count > 0) {
+    if (source->begin == source->end) {
+      uint32_t done = 0;
+      source->stream->Read(source->buffer.data(), 1, kReadChunkBytes, &done);
+      if (done == 0) png_error(png, "truncated");
+      source->begin = 0, source->end = done;
+    }
+    const size_t piece = std::min(count, source->end - source->begin);
+    std::memcpy(out, source->buffer.data() + source->begin, piece);
+    source->begin += piece, out += piece, count -= piece;
+  }
 }
 
 // Everything the reader owns lives here, outside the function that may be
@@ -61,9 +73,9 @@ void SetReadTransforms(png_structp png, png_infop info) {
 }
 
 // Returns false on every failure; may be left by longjmp from libpng.
-bool ReadPng(PngReader& reader, MemorySource& source, DecodedImage& image) {
+bool ReadPng(PngReader& reader, StreamSource& source, DecodedImage& image) {
   if (setjmp(png_jmpbuf(reader.png))) return false;
-  png_set_read_fn(reader.png, &source, ReadFromMemory);
+  png_set_read_fn(reader.png, &source, ReadFromStream);
   png_read_info(reader.png, reader.info);
   const png_uint_32 width = png_get_image_width(reader.png, reader.info);
   const png_uint_32 height = png_get_image_height(reader.png, reader.info);
@@ -130,9 +142,8 @@ bool WritePng(PngWriter& writer, StreamSink& sink, const uint32_t* pixels, uint3
 
 }  // namespace
 
-bool DecodePng(const uint8_t* data, size_t size, DecodedImage& image) {
+bool DecodePng(VOSIO* stream, DecodedImage& image) {
   image = DecodedImage{};
-  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
   PngReader reader;
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, RaisePngError, IgnorePngWarning);
   if (!reader.png) return false;
@@ -140,7 +151,7 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedImage& image) {
   if (!reader.info) return false;
   png_set_user_limits(reader.png, VGS_MAX_BITMAP_SIDE, VGS_MAX_BITMAP_SIDE);
   png_set_chunk_malloc_max(reader.png, kMaxChunkBytes);
-  MemorySource source{data, size, 0};
+  StreamSource source{stream};
   if (ReadPng(reader, source, image)) return true;
   image = DecodedImage{};
   return false;

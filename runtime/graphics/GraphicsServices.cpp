@@ -47,10 +47,8 @@ const VOSCHAR* ImageTypeOfPath(const std::wstring& path) {
 bool DecodeFromStream(VOSIO* stream, const VOSCHAR* type, VGSBitmapImage** result) {
   const ImageCodec* codec = FindCodec(type);
   if (!codec || !stream) return false;
-  std::vector<uint8_t> data;
-  if (!ReadToEnd(stream, data)) return false;
   DecodedImage image;
-  if (!codec->decode(data.data(), data.size(), image)) return false;
+  if (!codec->decode(stream, image)) return false;
   return HandOut<VGSBitmapImage>(
       Bitmap::FromStraight(image.width, image.height, std::move(image.pixels)), result);
 }
