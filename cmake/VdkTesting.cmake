@@ -2,7 +2,8 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # vdk_add_test(<name> SOURCES <files...> [LIBS <targets...>] [PROPERTIES ...])
-# Builds one GoogleTest executable and registers each of its tests with CTest.
+# Builds one GoogleTest executable and registers each of its tests with CTest;
+# PROPERTIES are CTest properties given to every one of them.
 function(vdk_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
