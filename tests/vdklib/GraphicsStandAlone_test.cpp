@@ -186,7 +186,7 @@ TEST_F(FormattedTextTest, GivenSizeIsDrawnAsItIsAndSmoothingIsRestored) {
 }
 
 TEST_F(FormattedTextTest, NoMeasuringContextDrawsNothingButRestoresSmoothing) {
-  factory_.failContextAfter = 0;
+  factory_.refuseContext = 2;  // the one after the target
   target_->SetSmoothing(false);
   VDKDrawFormattedText(target_.get(), 0, 0, L"Title", rect_);
   EXPECT_TRUE(Target().Named("DrawText").empty());
