@@ -14,6 +14,10 @@ mkdir -p "$pictures"
 convert rose: "PNG32:$pictures/rose.png"
 convert wizard: "PNG32:$pictures/wizard.png"
 echo "== imaging: pictures rendered by the kit"
-build/demo/imaging_demo "$pictures" "$pictures/rose.png" "$pictures/wizard.png"
+if [ -x build/demo/imaging_demo ]; then
+  build/demo/imaging_demo "$pictures" "$pictures/rose.png" "$pictures/wizard.png"
+else
+  echo "(built without the graphics runtime: nothing rendered)"
+fi
 
 exec scripts/demo-update.sh build
