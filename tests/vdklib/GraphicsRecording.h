@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/VOSRuntime.h"
+#include "tests/support/HeapCounted.h"
 #include "tests/support/StackCounted.h"
 
 namespace vdk_test {
@@ -44,30 +45,11 @@ struct ContextRecord {
 // Measures a text at a size (for contexts without a real one).
 using Measurer = std::function<VOSSIZE(const std::wstring& text, float size)>;
 
-class RecordingGraphics final : public VGSGraphics {
+class RecordingGraphics final : public CountedObject<VGSGraphics> {
  public:
   RecordingGraphics(VOSPtr<VGSGraphics> real, std::shared_ptr<std::vector<ContextRecord>> log,
                     size_t index, const Measurer* measurer)
-      : real_(std::move(real)), log_(std::move(log)), index_(index), measurer_(measurer) {
-    ++live;
-  }
-  ~RecordingGraphics() override { --live; }
-  RecordingGraphics(const RecordingGraphics&) = delete;
-  RecordingGraphics& operator=(const RecordingGraphics&) = delete;
-
-  // The recording contexts alive in the process: 0 once the kit let go.
-  static inline int live = 0;
-
-  uint32_t AddRef() override { return ++count_; }
-  uint32_t Release() override {
-    const uint32_t left = --count_;
-    if (left == 0) delete this;
-    return left;
-  }
-  bool QueryInterface(const VOSGUID&, void** out) const override {
-    *out = nullptr;
-    return false;
-  }
+      : real_(std::move(real)), log_(std::move(log)), index_(index), measurer_(measurer) {}
 
   bool DrawImage(const VGSImage* image, VOSRECT rect) override {
     GraphicsCall& call = Note("DrawImage");
@@ -176,7 +158,6 @@ class RecordingGraphics final : public VGSGraphics {
   size_t index_;
   const Measurer* measurer_;
   bool smoothing_ = true;
-  uint32_t count_ = 1;
 };
 
 // Wraps `real` (may be null); records every context made through

@@ -119,7 +119,7 @@ class FormattedTextTest : public vdk_test::KitEnvironmentTest {
   void TearDown() override {
     target_.reset();
     g_oGraphicsFactory.reset();
-    EXPECT_EQ(vdk_test::RecordingGraphics::live, 0) << "every context was released";
+    EXPECT_EQ(vdk_test::RecordingGraphics::Live(), 0) << "every context was released";
     KitEnvironmentTest::TearDown();
   }
   const vdk_test::ContextRecord& Target() const { return factory_.contexts()[0]; }

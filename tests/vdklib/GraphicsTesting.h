@@ -32,7 +32,7 @@ class ImagingTest : public KitEnvironmentTest {
     real_.reset();
     VDKTakedownGraphicsEnvironment();
     recording_.reset();
-    EXPECT_EQ(RecordingGraphics::live, 0) << "a context was not released";
+    EXPECT_EQ(RecordingGraphics::Live(), 0) << "a context was not released";
     KitEnvironmentTest::TearDown();
   }
 
