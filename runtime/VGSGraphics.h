@@ -17,11 +17,13 @@
 // [x, x + 1) x [y, y + 1). Fills (FillRect, FillShape, the clip) cover
 // exactly the area of their shape, with the non-zero winding rule. Strokes
 // (DrawLines, DrawShape) are centred on their path, except that a stroke
-// whose width is an odd whole number of pixels (1, 3, ...) is moved half a
-// pixel right and down, so that it covers whole pixels: a 1-pixel line from
-// (0, y) to (W, y) at a whole y paints pixel row y, and with square caps
-// every pixel of it from column 0 on. A 2-pixel stroke on whole
-// coordinates covers the pixel on either side of the path.
+// whose width is an odd whole number of pixels (1, 3, ...) is moved by half
+// a pixel across its direction, so that it covers whole pixels: a
+// horizontal path down, a vertical one right, any other path both ways
+// (its points then stand for pixel centres). So a 1-pixel line from (0, y)
+// to (W, y) at a whole y paints exactly pixel row y, columns 0 to W - 1
+// (with butt caps; square caps add half a pixel at each end). A 2-pixel
+// stroke on whole coordinates covers the pixel on either side of the path.
 //
 // Sizes: a bitmap may have 0 columns or rows (an empty bitmap). A side above
 // VGS_MAX_BITMAP_SIDE or more than VGS_MAX_BITMAP_PIXELS pixels is refused
