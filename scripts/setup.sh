@@ -12,7 +12,6 @@ packages=(
   libicu-dev libboost-dev fonts-dejavu-core
   python3-pil imagemagick
   file rsync strace
-  imagemagick python3-pil
 )
 
 missing=()

@@ -10,8 +10,6 @@ using vdk_test::ContextRecord;
 using vdk_test::GraphicsCall;
 using vdk_test::ImagingTest;
 
-uint32_t Channel(VOSCOLOR colour, int shift) { return (colour >> shift) & 0xFF; }
-
 void ExpectRect(const VOSRECT& got, VOSRECT want, const char* what) {
   EXPECT_FLOAT_EQ(got.left, want.left) << what;
   EXPECT_FLOAT_EQ(got.top, want.top) << what;
@@ -36,7 +34,9 @@ class ButtonTest : public ImagingTest {
     VOSPtr<VGSBitmapImage> button;
     EXPECT_TRUE(VDKCreateRoundedButtonImage(0, margin, L"", L"DejaVu Sans", 4, 0, top, bottom, 0xFF808080,
                                             0xFF000000, button.put()));
-    if (button) EXPECT_EQ(button->GetHeight(), rows);
+    if (button) {
+      EXPECT_EQ(button->GetHeight(), rows);
+    }
     return button;
   }
 };

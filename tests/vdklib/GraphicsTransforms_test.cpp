@@ -97,8 +97,9 @@ TEST_F(TransformTest, SizedCopyTruncatesTheSizeButDrawsOverTheUnroundedRectangle
   Picture(sized.get(), "transform-sized-10x5");
 
   sized.reset();
-  if (VDKCreateSizedImage(blue.get(), {-3, 5}, sized.put()))
+  if (VDKCreateSizedImage(blue.get(), {-3, 5}, sized.put())) {
     EXPECT_EQ(sized->GetWidth(), 0u) << "a negative side is 0 pixels, never a huge one";
+  }
 }
 
 TEST_F(TransformTest, FittedDrawingIsCentredAndNeverEnlarged) {

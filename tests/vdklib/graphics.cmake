@@ -17,6 +17,7 @@ if(TARGET vdklib::graphics)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/GraphicsTransforms_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/GraphicsComposite_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/GraphicsFiles_test.cpp
     LIBS vdklib::vdk vdklib::graphics vdklib::runtime vdk_test_support)
   target_compile_definitions(vdk_graphics_imaging_test PRIVATE
     VDK_TEST_PICTURE_DIR="${PROJECT_BINARY_DIR}/pictures"
