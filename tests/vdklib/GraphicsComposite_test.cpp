@@ -132,6 +132,8 @@ TEST_F(ButtonTest, FailsWithoutItsMeasuringOrDrawingContext) {
 
 class CompositeTest : public ImagingTest {
  protected:
+  // The host flag under which the caption is drawn smoothed in its colour.
+  CompositeTest() { settings_.systemFlags = 0x100000; }
   void SetUp() override {
     ImagingTest::SetUp();
     image_ = Solid(32, 32, 0xFF20A040);
@@ -232,6 +234,7 @@ TEST_F(CompositeTest, GivenSizeScalesALargeImageDown) {
   for (const ContextRecord& context : recording_->contexts()) copied |= context.width == 90 && context.height == 45;
   EXPECT_TRUE(copied) << "a 90 x 45 copy was made";
   ExpectRect(ImageRect(), {5, 5, 95, 50}, "the copy, centred");
+  ASSERT_EQ(LineRects().size(), 1u);
   ExpectRect(LineRects()[0], {5, 70, 95, 80}, "the line below it");
   EXPECT_EQ(PixelAt(Pixels(result.get()), 100, 50, 27), 0xFF336699u);
 
@@ -271,10 +274,7 @@ TEST_F(CompositeTest, ImageWhoseCopyCannotBeMadeIsLeftOut) {
 
 class MaskTest : public CompositeTest {
  protected:
-  void SetUp() override {
-    settings_.systemFlags = 0;
-    CompositeTest::SetUp();
-  }
+  MaskTest() { settings_.systemFlags = 0; }
 };
 
 TEST_F(MaskTest, SystemFlagsZeroTurnTheCaptionIntoABlackMask) {

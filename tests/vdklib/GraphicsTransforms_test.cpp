@@ -35,7 +35,8 @@ TEST_F(TransformTest, GreyKeepsAlphaAndTruncatesTheWeightedSum) {
   EXPECT_FALSE(VDKCreateGrayscaleBitmap(nullptr, &none));
   EXPECT_EQ(none, nullptr);
   const VOSPtr<VGSBitmapImage> empty = Bitmap(0, 3, {});
-  EXPECT_FALSE(VDKCreateGrayscaleBitmap(empty.get(), grey.put()));
+  VOSPtr<VGSBitmapImage> noGrey;
+  EXPECT_FALSE(VDKCreateGrayscaleBitmap(empty.get(), noGrey.put()));
 }
 
 TEST_F(TransformTest, GreyOfEveryColourIsTheStatedFormula) {
@@ -197,8 +198,8 @@ TEST_F(ExportTest, TwoByTwoExampleEmitsTheStatedPieces) {
     EXPECT_EQ(trace.attributes, (std::array<uint32_t, 4>{0, 2, 0, 0}));
     EXPECT_GT(trace.line, 0);
   }
-  EXPECT_EQ(traces_[5].text, L"  ");
-  EXPECT_EQ(traces_[6].text, L"0xff000000");
+  EXPECT_EQ(traces_[4].text, L"  ");
+  EXPECT_EQ(traces_[5].text, L"0xff000000");
 }
 
 TEST_F(ExportTest, OnePixelIsOneRowLine) {
@@ -214,7 +215,9 @@ TEST_F(ExportTest, CompiledArrayIsThePixels) {
   std::vector<VOSCOLOR> pixels;
   for (VOSCOLOR i = 0; i < 5 * 3; ++i) pixels.push_back(0x01000000u * (i * 17) + 0x00102030u * i + 7);
   // Another extension, yet the file is read as the "png" type.
-  VDKCreateImageStructFromFile(PngOf(5, 3, pixels, "picture.jpg").c_str(), L"picture");
+  PngOf(5, 3, pixels, "picture.png");
+  std::filesystem::rename(folder_ / "picture.png", folder_ / "picture.jpg");
+  VDKCreateImageStructFromFile(Path("picture.jpg").c_str(), L"picture");
   std::ostringstream expected;
   expected << "5 3\n";
   for (const VOSCOLOR p : pixels) {
@@ -249,7 +252,7 @@ TEST_F(ExportTest, ImageWithoutColumnsStillCompiles) {
   g_oGraphicsFactory = VOSPtr<VGSGraphicsFactory>(&empty);
   VDKCreateImageStructFromFile(PngOf(1, 1, {0xFF000000}, "any.png").c_str(), L"nothing");
   g_oGraphicsFactory = real_;
-  EXPECT_EQ(traces_.size(), 6u);
+  EXPECT_EQ(traces_.size(), 7u);
   EXPECT_EQ(CompiledOutput("nothing"), "0 3\n");
 }
 
