@@ -10,9 +10,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
 pictures=build/demo-pictures
 mkdir -p "$pictures"
-# ImageMagick's built-in photograph of a rose, and its larger wizard picture.
+# ImageMagick's built-in photograph of a rose, and its wizard picture at half size.
 convert rose: "PNG32:$pictures/rose.png"
-convert wizard: "PNG32:$pictures/wizard.png"
+convert wizard: -resize 50% "PNG32:$pictures/wizard.png"
 echo "== imaging: pictures rendered by the kit"
 if [ -x build/demo/imaging_demo ]; then
   build/demo/imaging_demo "$pictures" "$pictures/rose.png" "$pictures/wizard.png"
