@@ -29,6 +29,7 @@
 #include "runtime/VOSLocalRuntime.h"
 #include "vdklib/VDKEnvironment.h"
 #include "vdklib/VDKGraphics.h"
+#include "vdklib/VDKGreyPixels.h"
 
 namespace {
 
@@ -98,6 +99,39 @@ void BM_Memcpy64MiB_NewHugePageBuffer(benchmark::State& state) {
   }
 }
 
+// The two runtime steps of the grey copy, alone: the pixels copied out into
+// a new huge-page buffer, and a new bitmap made of warm pixels.
+void BM_GreyPart_GetPixelsIntoNewBuffer(benchmark::State& state) {
+  constexpr size_t kHuge = size_t{2} << 20;
+  for (auto _ : state) {
+    auto* to = static_cast<VOSCOLOR*>(std::aligned_alloc(kHuge, kBytes));
+    madvise(to, kBytes, MADV_HUGEPAGE);
+    g.picture->GetPixels(to);
+    benchmark::DoNotOptimize(to);
+    std::free(to);
+  }
+}
+
+// The conversion alone, in place over a warm buffer of the picture's pixels.
+void BM_GreyPart_Convert(benchmark::State& state) {
+  std::vector<VOSCOLOR> work(kPixels);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(work.data(), g.pixels.data(), kBytes);
+    state.ResumeTiming();
+    VDKGreyPixels(work.data(), work.size());
+    benchmark::DoNotOptimize(work.data());
+  }
+}
+
+void BM_GreyPart_CreateBitmap(benchmark::State& state) {
+  for (auto _ : state) {
+    VOSPtr<VGSBitmapImage> bitmap;
+    g_oGraphicsFactory->CreateBitmapImage(kSide, kSide, g.pixels.data(), bitmap.put());
+    benchmark::DoNotOptimize(bitmap.get());
+  }
+}
+
 void BM_SizedCopy_Kit(benchmark::State& state) {
   for (auto _ : state) {
     VOSPtr<VGSBitmapImage> small;
@@ -135,6 +169,9 @@ BENCHMARK(BM_GreyCopy_Kit)->Apply(FiveRuns);
 BENCHMARK(BM_Memcpy64MiB_Warm)->Apply(FiveRuns);
 BENCHMARK(BM_Memcpy64MiB_NewBuffer)->Apply(FiveRuns);
 BENCHMARK(BM_Memcpy64MiB_NewHugePageBuffer)->Apply(FiveRuns);
+BENCHMARK(BM_GreyPart_GetPixelsIntoNewBuffer)->Apply(FiveRuns);
+BENCHMARK(BM_GreyPart_Convert)->Apply(FiveRuns);
+BENCHMARK(BM_GreyPart_CreateBitmap)->Apply(FiveRuns);
 BENCHMARK(BM_SizedCopy_Kit)->Apply(FiveRuns);
 BENCHMARK(BM_CompositeBitmap_Kit)->Apply(FiveRunsMicro);
 BENCHMARK(BM_Button_Kit)->Apply(FiveRunsMicro);
@@ -265,6 +302,9 @@ int main(int argc, char** argv) {
   PrintRatio("grey copy vs memcpy into a new buffer", grey, reporter.TimeOf("BM_Memcpy64MiB_NewBuffer"), "context");
   PrintRatio("grey copy vs memcpy into a new huge-page buffer", grey,
              reporter.TimeOf("BM_Memcpy64MiB_NewHugePageBuffer"), "context");
+  std::printf("grey copy's steps alone: GetPixels into a new buffer %.2f ms, conversion %.2f ms, CreateBitmapImage %.2f ms\n",
+              reporter.TimeOf("BM_GreyPart_GetPixelsIntoNewBuffer"), reporter.TimeOf("BM_GreyPart_Convert"),
+              reporter.TimeOf("BM_GreyPart_CreateBitmap"));
   PrintRatio("grey copy vs Pillow convert('L') (a quarter of the output)", grey, peer("grey_L"), "context");
   PrintRatio("grey copy vs Pillow's same output (L, alpha back, RGBA)", grey, peer("grey_RGBA"), "target: >= 2x");
   PrintRatio("sized copy 4096 -> 1024 vs Pillow resize(BILINEAR)", sized, peer("resize_bilinear"), "target: >= 2x");

@@ -330,3 +330,36 @@ TEST_F(CompositeTest, SmoothedColourTextUnderTheHostFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+using FormattedTextDrawingTest = vdk_test::ImagingTest;
+
+TEST_F(FormattedTextDrawingTest, FittedSizeFillsTheHeightInDarkGrey) {
+  VOSPtr<VGSGraphics> canvas;
+  ASSERT_TRUE(real_->CreateGraphics(320, 48, canvas.put()));
+  canvas->FillRect({0, 0, 320, 48}, 0xFFFFFFFF);
+  vdk_test::RecordingFactory& recording = Record();
+  VDKDrawFormattedText(canvas.get(), 0, VGS_TEXT_FLAG_SINGLE_LINE, L"Fitted", {0, 4, 320, 44});
+  VGSBitmapImage* drawn = nullptr;
+  ASSERT_TRUE(canvas->GetImage(&drawn));
+  Picture(drawn, "formatted-text-fitted-40-high");
+
+  ASSERT_EQ(recording.contexts().size(), 1u);
+  const auto measures = recording.contexts()[0].Named("MeasureText");
+  ASSERT_FALSE(measures.empty());
+  const float chosen = static_cast<float>(measures.size() - 1);
+  // The next size no longer fits the 40 rows; the chosen one does.
+  VOSPtr<VGSGraphics> measuring;
+  ASSERT_TRUE(real_->CreateGraphics(1, 1, measuring.put()));
+  VOSSIZE size{}, next{};
+  measuring->MeasureText(L"Fitted", L"DejaVu Sans", chosen, 6, 1, 0x10, &size);
+  measuring->MeasureText(L"Fitted", L"DejaVu Sans", chosen + 1, 6, 1, 0x10, &next);
+  EXPECT_LT(size.height, 40.0f);
+  EXPECT_GE(next.height, 40.0f);
+  bool darkGrey = false;
+  for (const VOSCOLOR p : Pixels(drawn)) darkGrey |= p == 0xFF212121;
+  EXPECT_TRUE(darkGrey);
+}
+
+}  // namespace
