@@ -46,17 +46,12 @@ struct VOSRuntimeSettings {
 bool VOSCreateRoot(VOSRoot** root);
 bool VOSCreateRoot(const VOSRuntimeSettings& settings, VOSRoot** root);
 
-// Registers `object` under `id` with a root made by VOSCreateRoot, so that
-// GetInterface hands it out (another runtime, such as the graphics runtime,
-// registers its services this way). The root keeps a reference until it is
-// destroyed or the registration is replaced; a null object removes it.
-// The object must answer QueryInterface for `id` (that answer is what
-// GetInterface hands out) and must not keep a reference to the root, or the
-// two would keep each other alive. False for a root not made here, for the
-// identifiers of the built-in services and for an object that does not
-// answer `id`.
+// Registers `object` under `id` with a root, through the VOSRegistrar the
+// root answers (see runtime/VOSResource.h for the rules). False for a root
+// that answers no registrar and for a registration the registrar refuses.
 bool VOSRegisterInterface(VOSRoot* root, const VOSGUID& id, VOSInterface* object);
 
-// The number of runtime objects alive in the process (roots, services,
-// strings, collections, streams, ...). Zero once everything was released.
+// The number of runtime objects alive in the process, whichever runtime made
+// them (roots, services, strings, collections, streams, bitmaps, ...). Zero
+// once everything was released.
 long VOSLiveObjectCount();

@@ -43,7 +43,7 @@ class VOSResourceFactory : public VOSInterface {
 
 // Implemented by a runtime that makes tables of a kind the component runtime
 // does not know (the graphics runtime: "IMAGETABLE"), and registered with the
-// root under VOS_RESOURCE_TABLE_MAKER_GUID (VOSRegisterInterface).
+// root under VOS_RESOURCE_TABLE_MAKER_GUID (through VOSRegistrar).
 class VOSResourceTableMaker : public VOSInterface {
  public:
   // Makes table `name` of a resource from its entries. For "IMAGETABLE" the
@@ -58,3 +58,23 @@ class VOSResourceTableMaker : public VOSInterface {
 // the table maker (not one of the suite's fixed identifiers).
 inline constexpr VOSGUID VOS_RESOURCE_TABLE_MAKER_GUID = {
     0xD884CED3, 0x0D8C, 0x43B1, {0x9D, 0xE9, 0xFA, 0x01, 0xA7, 0x43, 0x23, 0xCC}};
+
+// Answered by a root through QueryInterface(VOS_REGISTRAR_GUID): how another
+// runtime (the graphics runtime) adds its services to a root without knowing
+// the root's class. A root that wraps another passes the query on.
+class VOSRegistrar : public VOSInterface {
+ public:
+  // Registers `object` under `id`, so that the root's GetInterface hands it
+  // out. The root keeps a reference until it is destroyed or the
+  // registration is replaced; a null object removes it. The object must
+  // answer QueryInterface for `id` (that answer is what GetInterface hands
+  // out) and must not keep a reference to the root, or the two would keep
+  // each other alive. False for the identifiers of the root's built-in
+  // services and for an object that does not answer `id`.
+  virtual bool RegisterInterface(const VOSGUID& id, VOSInterface* object) = 0;
+};
+
+// 5B0E7A41-93C2-4F6D-8A1E-2C7D4B9E6F30: this project's own identifier for
+// the registrar (not one of the suite's fixed identifiers).
+inline constexpr VOSGUID VOS_REGISTRAR_GUID = {
+    0x5B0E7A41, 0x93C2, 0x4F6D, {0x8A, 0x1E, 0x2C, 0x7D, 0x4B, 0x9E, 0x6F, 0x30}};

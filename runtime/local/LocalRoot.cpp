@@ -1,11 +1,11 @@
 // The root: creates the built-in services, hands them out by identifier,
 // and takes registrations from other runtimes. Also the host entry points of
 // VOSLocalRuntime.h and the live-object count.
-#include <atomic>
 #include <memory>
 #include <utility>
 
 #include "runtime/VOSLocalRuntime.h"
+#include "runtime/VOSQuery.h"
 #include "runtime/local/LocalCore.h"
 #include "runtime/local/LocalObject.h"
 #include "runtime/local/LocalObjects.h"
@@ -13,10 +13,6 @@
 namespace vos_local {
 
 namespace {
-
-// Constant-initialised and trivially destructible: valid at every moment of
-// the process, static destruction included.
-constinit std::atomic<long> g_liveObjects{0};
 
 // The identifiers of the services every root serves itself, in the order
 // the kit fetches them.
@@ -48,6 +44,18 @@ VOSInterface* NewService(const VOSGUID& id, const CoreRef& core) {
   return NewHeldService(id);
 }
 
+class LocalRegistrar final : public RefCounted<VOSRegistrar, &VOS_REGISTRAR_GUID> {
+ public:
+  explicit LocalRegistrar(CoreRef core) : core_(std::move(core)) {}
+
+  bool RegisterInterface(const VOSGUID& id, VOSInterface* object) override {
+    return !IsBuiltIn(id) && core_->Register(id, object);
+  }
+
+ private:
+  CoreRef core_;
+};
+
 class LocalRoot final : public RefCounted<VOSRoot, &VOS_ROOT_GUID> {
  public:
   explicit LocalRoot(const VOSRuntimeSettings& settings)
@@ -68,8 +76,12 @@ class LocalRoot final : public RefCounted<VOSRoot, &VOS_ROOT_GUID> {
     return core_->Lookup(id, out);
   }
 
-  bool RegisterExternal(const VOSGUID& id, VOSInterface* object) {
-    return !IsBuiltIn(id) && core_->Register(id, object);
+  // The registrar is a small object of its own over the core, so that it
+  // holds no reference to the root.
+  bool QueryInterface(const VOSGUID& id, void** out) const override {
+    if (!out || id != VOS_REGISTRAR_GUID) return RefCounted::QueryInterface(id, out);
+    *out = static_cast<VOSRegistrar*>(new LocalRegistrar(core_));
+    return true;
   }
 
  private:
@@ -77,9 +89,6 @@ class LocalRoot final : public RefCounted<VOSRoot, &VOS_ROOT_GUID> {
 };
 
 }  // namespace
-
-void NoteObjectCreated() noexcept { g_liveObjects.fetch_add(1, std::memory_order_relaxed); }
-void NoteObjectDestroyed() noexcept { g_liveObjects.fetch_sub(1, std::memory_order_relaxed); }
 
 }  // namespace vos_local
 
@@ -92,8 +101,8 @@ bool VOSCreateRoot(const VOSRuntimeSettings& settings, VOSRoot** root) {
 }
 
 bool VOSRegisterInterface(VOSRoot* root, const VOSGUID& id, VOSInterface* object) {
-  auto* local = dynamic_cast<vos_local::LocalRoot*>(root);
-  return local && local->RegisterExternal(id, object);
+  VOSPtr<VOSRegistrar> registrar = VOSQuery<VOSRegistrar>(root, VOS_REGISTRAR_GUID);
+  return registrar && registrar->RegisterInterface(id, object);
 }
 
-long VOSLiveObjectCount() { return vos_local::g_liveObjects.load(std::memory_order_relaxed); }
+long VOSLiveObjectCount() { return vos_impl::LiveObjectCount(); }

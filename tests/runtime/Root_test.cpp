@@ -131,4 +131,33 @@ TEST_F(RootTest, RegisteringNullRemovesARegistration) {
   EXPECT_FALSE(VOSGetInterface<VOSInterface>(root_.get(), VGS_GRAPHICS_FACTORY_GUID));
 }
 
+// A host's root that wraps the real one, passing queries and lookups on (as
+// the kit's set-up tests do).
+class WrappingRoot final : public vdk_test::StackCounted<VOSRoot> {
+ public:
+  explicit WrappingRoot(VOSRoot* inner) : inner_(inner) {}
+  bool QueryInterface(const VOSGUID& id, void** out) const override {
+    return inner_->QueryInterface(id, out);
+  }
+  bool GetInterface(const VOSGUID& id, void** out) override { return inner_->GetInterface(id, out); }
+
+ private:
+  VOSRoot* inner_;
+};
+
+TEST_F(RootTest, ARootThatPassesQueriesOnPassesRegistrationsOn) {
+  ExternalService external;
+  WrappingRoot wrapper(root_.get());
+  ASSERT_TRUE(VOSRegisterInterface(&wrapper, VGS_GRAPHICS_FACTORY_GUID, &external));
+  EXPECT_EQ(VOSGetInterface<VOSInterface>(root_.get(), VGS_GRAPHICS_FACTORY_GUID).get(), &external);
+
+  struct RootWithoutRegistrar final : vdk_test::StackCounted<VOSRoot> {
+    bool GetInterface(const VOSGUID&, void** out) override { return *out = nullptr, false; }
+  } answersNothing;
+  EXPECT_FALSE(VOSRegisterInterface(&answersNothing, VGS_GRAPHICS_FACTORY_GUID, &external));
+  EXPECT_FALSE(VOSRegisterInterface(nullptr, VGS_GRAPHICS_FACTORY_GUID, &external));
+  root_.reset();
+  EXPECT_EQ(external.Count(), 1u);
+}
+
 }  // namespace
