@@ -2,13 +2,15 @@
 // reference-counting base every runtime's objects share, the hand-out helper
 // of create operations, and the process-wide live-object count behind
 // VOSLiveObjectCount(), so that a test ending at zero proves every runtime
-// clean at once.
+// clean at once. The objects' blocks come from SmallBlocks.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <type_traits>
 
 #include "runtime/VOSInterface.h"
+#include "runtime/VOSSmallBlocks.h"
 
 namespace vos_impl {
 
@@ -44,9 +46,21 @@ class RefCounted : public Interface {
   RefCounted& operator=(const RefCounted&) = delete;
   ~RefCounted() override { NoteObjectDestroyed(); }
 
+  // A class that needs blocks of another size (a text behind the object)
+  // declares its own pair, from SmallBlocks as well.
+  static void* operator new(std::size_t size) { return SmallBlocks::Take(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { SmallBlocks::Give(block, size); }
+
   uint32_t AddRef() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
   uint32_t Release() override {
+    // The caller's reference is the only one, so no other thread can add
+    // one: no need for the read-modify-write. The acquire pairs with the
+    // releases of the references given up before.
+    if (count_.load(std::memory_order_acquire) == 1) {
+      delete this;
+      return 0;
+    }
     const uint32_t remaining = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (remaining == 0) delete this;
     return remaining;
