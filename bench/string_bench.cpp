@@ -114,6 +114,20 @@ BENCHMARK_CAPTURE(BM_GetTokens_VDKString, 1to3, 0)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(BM_GetTokens_VDKString, 10, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GetTokens_VDKString, 40, 2)->Unit(benchmark::kMillisecond);
 
+// The same into a new array each time, which grows from nothing as the
+// peer's vector does.
+void BM_GetTokensNewArray_VDKString(benchmark::State& state, int lengths) {
+  const VDKString source(TokenText(lengths).c_str());
+  for (auto _ : state) {
+    VDKStringArray tokens;
+    source.GetTokens(L',', tokens, 1);
+    benchmark::DoNotOptimize(tokens.GetSize());
+  }
+}
+BENCHMARK_CAPTURE(BM_GetTokensNewArray_VDKString, 1to3, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetTokensNewArray_VDKString, 10, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetTokensNewArray_VDKString, 40, 2)->Unit(benchmark::kMillisecond);
+
 void BM_GetTokens_wstring(benchmark::State& state, int lengths) {
   for (auto _ : state) {
     std::vector<std::wstring> tokens = PlainTokens(TokenText(lengths), L',');
@@ -191,6 +205,8 @@ int main(int argc, char** argv) {
   for (const char* lengths : {"1to3", "10", "40"}) {
     const std::string suffix = std::string("/") + lengths;
     reporter.PrintRatio(("GetTokens " + std::string(lengths)).c_str(), "BM_GetTokens_VDKString" + suffix,
+                        "BM_GetTokens_wstring" + suffix);
+    reporter.PrintRatio(("new array " + std::string(lengths)).c_str(), "BM_GetTokensNewArray_VDKString" + suffix,
                         "BM_GetTokens_wstring" + suffix);
   }
   reporter.PrintRatio("Sort", "BM_Sort_VDKString", "BM_Sort_wstring");

@@ -88,10 +88,7 @@ class SmallBlocks {
     // Whether blocks may be kept; the first time, arranges for them to go
     // back to the heap when the thread ends.
     bool IsOpen() {
-      if (!flushRegistered) {
-        flushRegistered = true;
-        static_cast<void>(&t_flush);  // the first use registers its destructor
-      }
+      if (!flushRegistered) RegisterFlush();
       return !closed;
     }
 
@@ -115,8 +112,18 @@ class SmallBlocks {
   static std::size_t ClassOf(std::size_t size) { return (size - 1) / kGranule; }
   static std::size_t BytesOf(std::size_t sizeClass) { return (sizeClass + 1) * kGranule; }
 
+  static bool RegisterFlush() {
+    t_cache.flushRegistered = true;
+    static_cast<void>(&t_flush);  // the first use registers its destructor
+    return true;
+  }
+
   static inline thread_local constinit Cache t_cache{};
   static inline thread_local Flush t_flush;
+  // The main thread's arrangement is made at start: at exit its thread's
+  // clean-up runs before static destructors, which may release objects, so
+  // one made only then would never run and leave the blocks behind.
+  static inline const bool s_mainThreadFlushRegistered = RegisterFlush();
 };
 
 }  // namespace vos_impl
