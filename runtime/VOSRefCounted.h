@@ -2,15 +2,13 @@
 // reference-counting base every runtime's objects share, the hand-out helper
 // of create operations, and the process-wide live-object count behind
 // VOSLiveObjectCount(), so that a test ending at zero proves every runtime
-// clean at once. The objects' blocks come from SmallBlocks.
+// clean at once.
 #pragma once
 
 #include <atomic>
-#include <cstddef>
 #include <type_traits>
 
 #include "runtime/VOSInterface.h"
-#include "runtime/VOSSmallBlocks.h"
 
 namespace vos_impl {
 
@@ -45,11 +43,6 @@ class RefCounted : public Interface {
   RefCounted(const RefCounted&) = delete;
   RefCounted& operator=(const RefCounted&) = delete;
   ~RefCounted() override { NoteObjectDestroyed(); }
-
-  // A class that needs blocks of another size (a text behind the object)
-  // declares its own pair, from SmallBlocks as well.
-  static void* operator new(std::size_t size) { return SmallBlocks::Take(size); }
-  static void operator delete(void* block, std::size_t size) noexcept { SmallBlocks::Give(block, size); }
 
   uint32_t AddRef() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
 

@@ -40,13 +40,9 @@ class LocalString final : public RefCounted<VOSString> {
     return made;
   }
 
-  // The block's size, known from the room it was made with, goes back with
-  // it: read before the string is destroyed.
-  static void operator delete(LocalString* string, std::destroying_delete_t) {
-    const size_t blockSize = BlockSize(string->inlineRoom_);
-    string->~LocalString();
-    vos_impl::SmallBlocks::Give(string, blockSize);
-  }
+  // The block came from the sized operator new below; the unsized release
+  // matches it whatever room the block had.
+  static void operator delete(void* block) { ::operator delete(block); }
 
   bool Copy(VOSObject** out) const override { return HandOut<VOSObject>(NewString(View()), out); }
 
@@ -112,16 +108,13 @@ class LocalString final : public RefCounted<VOSString> {
     size_t characters;
   };
 
-  static size_t BlockSize(size_t inlineRoom) { return sizeof(LocalString) + (inlineRoom + 1) * sizeof(VOSCHAR); }
-
-  static void* operator new(size_t, InlineRoom room) { return vos_impl::SmallBlocks::Take(BlockSize(room.characters)); }
-  // Called only when the constructor throws, which it does not.
-  static void operator delete(void* block, InlineRoom room) {
-    vos_impl::SmallBlocks::Give(block, BlockSize(room.characters));
+  static void* operator new(size_t objectSize, InlineRoom room) {
+    return ::operator new(objectSize + (room.characters + 1) * sizeof(VOSCHAR));
   }
+  // Called only when the constructor throws, which it does not.
+  static void operator delete(void* block, InlineRoom) { ::operator delete(block); }
 
-  explicit LocalString(size_t inlineRoom)
-      : inlineRoom_(static_cast<uint32_t>(inlineRoom)), text_(InlineText()), capacity_(inlineRoom) {
+  explicit LocalString(size_t inlineRoom) : text_(InlineText()), capacity_(inlineRoom) {
     text_[0] = 0;
   }
 
@@ -193,7 +186,6 @@ class LocalString final : public RefCounted<VOSString> {
     return at == std::wstring_view::npos ? -1 : static_cast<long>(at);
   }
 
-  const uint32_t inlineRoom_;       // characters the block holds behind the object, besides the terminator
   VOSCHAR* text_;                   // the inline room or heap_, zero-terminated
   size_t length_ = 0;
   size_t capacity_;                 // characters text_ can hold besides the terminator

@@ -8,5 +8,4 @@ vdk_add_test(vdk_runtime_test
     ${CMAKE_CURRENT_LIST_DIR}/Conversion_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Resource_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Services_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/SmallBlocks_test.cpp
   LIBS vdklib::runtime vdk_test_support)
