@@ -107,7 +107,8 @@ inline constexpr uint32_t VGS_LINE_DASH_SOLID = 0;     // unbroken
 inline constexpr uint32_t VGS_LINE_DASH_DASHED = 1;    // 3 on, 2 off
 inline constexpr uint32_t VGS_LINE_DASH_DOTTED = 2;    // 1 on, 1 off
 inline constexpr uint32_t VGS_LINE_DASH_DASH_DOT = 3;  // 3 on, 1 off, 1 on, 1 off
-// Caps at the ends of an open line (and of each dash).
+// Caps at the ends of an open line, and of each dash when both ends have the
+// same cap (with different caps, dashes end flat).
 inline constexpr uint32_t VGS_LINE_CAP_BUTT = 0;    // flat, at the end point
 inline constexpr uint32_t VGS_LINE_CAP_ROUND = 1;   // a half disc beyond the end point
 inline constexpr uint32_t VGS_LINE_CAP_SQUARE = 2;  // flat, half the width beyond the end point
@@ -134,7 +135,9 @@ class VGSImage : public VOSObject {
  public:
   // Encodes the image into the stream at its current position in the named
   // type (VGS_IMAGE_TYPE_PNG or VGS_IMAGE_TYPE_JPEG). False, with nothing
-  // written, for a null, empty or unknown type; false for a failed write.
+  // written, for a null, empty or unknown type and for an empty image (no
+  // format holds 0 rows or columns); false for a failed write, after which
+  // the stream may hold part of the file.
   virtual bool SaveToIO(VOSIO* stream, const VOSCHAR* type) const = 0;
   virtual uint32_t GetWidth() const = 0;
   virtual uint32_t GetHeight() const = 0;

@@ -34,6 +34,8 @@ class Bitmap final : public vos_impl::RefCounted<VGSBitmapImage, &VGS_BITMAP_IMA
 
   // The straight words, width x height (null when empty or out of memory).
   const uint32_t* Straight() const;
+  // Whether Straight() is ready without converting from the surface.
+  bool HasCurrentStraight() const { return !straightStale_; }
   // The premultiplied surface for reading (drawing this bitmap elsewhere);
   // null when out of memory.
   cairo_surface_t* SourceSurface() const;

@@ -187,6 +187,8 @@ class Graphics final : public vos_impl::RefCounted<VGSGraphics> {
   }
 
  private:
+  // False once cairo has failed (out of memory), which it does for good.
+  bool IsUsable() const { return cairo_status(cairo_) == CAIRO_STATUS_SUCCESS; }
   bool Stroke(const VOSPOINT* points, uint32_t count, bool closed, VOSCOLOR colour, float width,
               uint32_t dash, uint32_t startCap, uint32_t endCap, uint32_t join);
   cairo_pattern_t* ImagePattern(const Bitmap& source, const Box& box, PixelBuffer& shrunk);
@@ -206,29 +208,38 @@ class Graphics final : public vos_impl::RefCounted<VGSGraphics> {
 // shrink by more than half along an axis is first area-averaged to the
 // box's pixel size on that axis, into `shrunk`.
 cairo_pattern_t* Graphics::ImagePattern(const Bitmap& source, const Box& box, PixelBuffer& shrunk) {
-  cairo_surface_t* surface = source.SourceSurface();
-  if (!surface) return nullptr;
   uint32_t width = source.GetWidth(), height = source.GetHeight();
   const double scaleX = box.Width() / width, scaleY = box.Height() / height;
-  cairo_surface_t* averaged = nullptr;
+  cairo_surface_t* surface = nullptr;
   if (smoothing_ && (scaleX < kAreaAverageBelow || scaleY < kAreaAverageBelow)) {
     const auto target = [](double scale, double extent, uint32_t size) {
       return scale < kAreaAverageBelow ? std::max<uint32_t>(1, uint32_t(std::lround(extent))) : size;
     };
     const uint32_t targetWidth = target(scaleX, box.Width(), width);
     const uint32_t targetHeight = target(scaleY, box.Height(), height);
-    if (!shrunk.Allocate(size_t{targetWidth} * targetHeight)) return nullptr;
-    cairo_surface_flush(surface);
-    AreaAverage(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface)), width,
-                height, shrunk.data(), targetWidth, targetHeight);
+    // Read the straight words when they are current, so that a new bitmap
+    // needs no premultiplied copy of its own.
+    const bool straight = source.HasCurrentStraight();
+    const uint32_t* pixels = straight ? source.Straight() : nullptr;
+    if (!straight) {
+      cairo_surface_t* premultiplied = source.SourceSurface();
+      if (!premultiplied) return nullptr;
+      cairo_surface_flush(premultiplied);
+      pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(premultiplied));
+    }
+    if (!pixels || !shrunk.Allocate(size_t{targetWidth} * targetHeight)) return nullptr;
+    AreaAverage(pixels, straight, width, height, shrunk.data(), targetWidth, targetHeight);
     width = targetWidth, height = targetHeight;
-    averaged = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(shrunk.data()),
-                                                   CAIRO_FORMAT_ARGB32, int(width), int(height),
-                                                   int(width * 4));
-    surface = averaged;
+    surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(shrunk.data()),
+                                                  CAIRO_FORMAT_ARGB32, int(width), int(height),
+                                                  int(width * 4));
+  } else {
+    surface = source.SourceSurface();
+    if (!surface) return nullptr;
+    cairo_surface_reference(surface);
   }
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-  if (averaged) cairo_surface_destroy(averaged);  // the pattern holds it
+  cairo_surface_destroy(surface);  // the pattern holds it
   cairo_matrix_t matrix;
   cairo_matrix_init_scale(&matrix, width / box.Width(), height / box.Height());
   cairo_matrix_translate(&matrix, -box.left, -box.top);
@@ -266,7 +277,7 @@ bool Graphics::DrawImage(const VGSImage* image, VOSRECT rect) {
   cairo_fill(cairo_);
   cairo_set_source_rgb(cairo_, 0, 0, 0);  // lets go of the pattern and its pixels
   cairo_pattern_destroy(pattern);
-  return true;
+  return IsUsable();
 }
 
 bool Graphics::DrawText(const VOSCHAR* text, VOSRECT rect, const VOSCHAR* font, float fontSize,
@@ -275,9 +286,10 @@ bool Graphics::DrawText(const VOSCHAR* text, VOSRECT rect, const VOSCHAR* font, 
   if (!(fontSize > 0)) return true;
   const Box box = Normalized(rect);
   bitmap_->WillDraw();
+  SetColour(cairo_, colour);
   return Text().Draw(cairo_, smoothing_, text, TextFont{font, fontSize, style},
                      VOSRECT{float(box.left), float(box.top), float(box.right), float(box.bottom)},
-                     alignment, flags, colour);
+                     alignment, flags);
 }
 
 bool Graphics::MeasureText(const VOSCHAR* text, const VOSCHAR* font, float fontSize,
@@ -328,7 +340,7 @@ bool Graphics::Stroke(const VOSPOINT* points, uint32_t count, bool closed, VOSCO
     cairo_paint_with_alpha(cairo_, (colour >> 24) / 255.0);
   }
   cairo_restore(cairo_);
-  return true;
+  return IsUsable();
 }
 
 bool Graphics::DrawLines(const VOSPOINT* points, uint32_t count, VOSCOLOR colour, float width,
@@ -351,7 +363,7 @@ bool Graphics::FillShape(const VOSShape* shape, VOSCOLOR colour) {
   SetColour(cairo_, colour);
   AddPath(cairo_, polygon->GetPoints(), polygon->GetPointCount(), Shift{}, true);
   cairo_fill(cairo_);
-  return true;
+  return IsUsable();
 }
 
 bool Graphics::FillRect(VOSRECT rect, VOSCOLOR colour) {
@@ -362,7 +374,7 @@ bool Graphics::FillRect(VOSRECT rect, VOSCOLOR colour) {
   SetColour(cairo_, colour);
   cairo_rectangle(cairo_, box.left, box.top, box.Width(), box.Height());
   cairo_fill(cairo_);
-  return true;
+  return IsUsable();
 }
 
 bool Graphics::SetClip(const VOSShape* shape, uint32_t mode) {
@@ -372,7 +384,7 @@ bool Graphics::SetClip(const VOSShape* shape, uint32_t mode) {
   if (mode == VGS_CLIP_REPLACE) cairo_reset_clip(cairo_);
   AddPath(cairo_, polygon->GetPoints(), polygon->GetPointCount(), Shift{}, true);
   cairo_clip(cairo_);
-  return true;
+  return IsUsable();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "runtime/graphics/GraphicsResample.h"
 
+#include "runtime/graphics/GraphicsPixels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,6 +10,26 @@
 namespace vgs_local {
 
 namespace {
+
+// Source rows as premultiplied bytes, converted into a row buffer of its
+// own when the source is straight.
+class SourceRows {
+ public:
+  SourceRows(const uint32_t* source, bool straight, uint32_t width)
+      : source_(source), straight_(straight), width_(width), row_(straight ? width : 0) {}
+  const uint8_t* Row(uint32_t y) {
+    const uint32_t* row = source_ + size_t{y} * width_;
+    if (!straight_) return reinterpret_cast<const uint8_t*>(row);
+    Premultiply(row, row_.data(), width_);
+    return reinterpret_cast<const uint8_t*>(row_.data());
+  }
+
+ private:
+  const uint32_t* source_;
+  bool straight_;
+  uint32_t width_;
+  std::vector<uint32_t> row_;
+};
 
 // The source pixels one output pixel covers along an axis, with the share
 // of each (the shares add up to 1).
@@ -38,7 +60,7 @@ inline uint32_t ToChannel(float value) {
 }
 
 // Any factors: weighted sums in floats.
-void AverageAnyFactor(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight,
+void AverageAnyFactor(SourceRows& source, uint32_t sourceWidth, uint32_t sourceHeight,
                       uint32_t* target, uint32_t targetWidth, uint32_t targetHeight) {
   const std::vector<Span> columns = AreaSpans(sourceWidth, targetWidth);
   const std::vector<Span> rows = AreaSpans(sourceHeight, targetHeight);
@@ -47,8 +69,7 @@ void AverageAnyFactor(const uint32_t* source, uint32_t sourceWidth, uint32_t sou
     std::fill(sums.begin(), sums.end(), 0.0f);
     for (size_t k = 0; k < rows[y].weights.size(); ++k) {
       const float weight = rows[y].weights[k];
-      const auto* bytes =
-          reinterpret_cast<const uint8_t*>(source + size_t{rows[y].first + uint32_t(k)} * sourceWidth);
+      const uint8_t* bytes = source.Row(rows[y].first + uint32_t(k));
       for (size_t i = 0; i < sums.size(); ++i) sums[i] += weight * bytes[i];
     }
     uint32_t* out = target + size_t{y} * targetWidth;
@@ -67,7 +88,7 @@ void AverageAnyFactor(const uint32_t* source, uint32_t sourceWidth, uint32_t sou
 
 // Whole factors whose block sums fit 16 bits: exact integer sums, each
 // rounded once.
-void AverageWholeFactor(const uint32_t* source, uint32_t sourceWidth, uint32_t* target,
+void AverageWholeFactor(SourceRows& source, uint32_t sourceWidth, uint32_t* target,
                         uint32_t targetWidth, uint32_t targetHeight, uint32_t factorX,
                         uint32_t factorY) {
   const uint32_t area = factorX * factorY;
@@ -78,8 +99,7 @@ void AverageWholeFactor(const uint32_t* source, uint32_t sourceWidth, uint32_t* 
   for (uint32_t y = 0; y < targetHeight; ++y) {
     std::fill(sums.begin(), sums.end(), uint16_t{0});
     for (uint32_t k = 0; k < factorY; ++k) {
-      const auto* bytes =
-          reinterpret_cast<const uint8_t*>(source + (size_t{y} * factorY + k) * sourceWidth);
+      const uint8_t* bytes = source.Row(y * factorY + k);
       for (size_t i = 0; i < rowChannels; ++i) sums[i] = uint16_t(sums[i] + bytes[i]);
     }
     uint32_t* out = target + size_t{y} * targetWidth;
@@ -98,8 +118,10 @@ void AverageWholeFactor(const uint32_t* source, uint32_t sourceWidth, uint32_t* 
 
 }  // namespace
 
-void AreaAverage(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight,
-                 uint32_t* target, uint32_t targetWidth, uint32_t targetHeight) {
+void AreaAverage(const uint32_t* pixels, bool sourceIsStraight, uint32_t sourceWidth,
+                 uint32_t sourceHeight, uint32_t* target, uint32_t targetWidth,
+                 uint32_t targetHeight) {
+  SourceRows source(pixels, sourceIsStraight, sourceWidth);
   const bool whole = sourceWidth % targetWidth == 0 && sourceHeight % targetHeight == 0;
   const uint32_t factorX = sourceWidth / targetWidth, factorY = sourceHeight / targetHeight;
   if (whole && factorX * factorY * 255u <= 0xFFFFu)

@@ -7,10 +7,13 @@
 
 namespace vgs_local {
 
-// Resamples the sourceWidth x sourceHeight premultiplied ARGB32 words into
-// targetWidth x targetHeight words (each at least 1 and at most the source
-// size along its axis), rounding to nearest.
-void AreaAverage(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight,
-                 uint32_t* target, uint32_t targetWidth, uint32_t targetHeight);
+// Resamples the sourceWidth x sourceHeight ARGB32 words into targetWidth x
+// targetHeight premultiplied words (each at least 1 and at most the source
+// size along its axis), rounding to nearest. Straight source words are
+// premultiplied a row at a time on the way, so that no premultiplied copy
+// of a large source is made.
+void AreaAverage(const uint32_t* source, bool sourceIsStraight, uint32_t sourceWidth,
+                 uint32_t sourceHeight, uint32_t* target, uint32_t targetWidth,
+                 uint32_t targetHeight);
 
 }  // namespace vgs_local

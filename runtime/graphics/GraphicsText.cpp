@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint32_t kHorizontalMask = 0x3;
 constexpr uint32_t kVerticalMask = 0xC;
+// Pango measures in 1/1024 pixel in an int: wider rectangles set no limit.
+constexpr double kMaxLayoutWidth = 1 << 20;
 
 // Appends the text as UTF-8; code points that are not characters
 // (surrogates, above U+10FFFF) become U+FFFD.
@@ -129,14 +131,15 @@ bool TextLayout::Measure(const VOSCHAR* text, const TextFont& font, VOSSIZE* siz
 }
 
 bool TextLayout::Draw(cairo_t* cairo, bool smoothing, const VOSCHAR* text, const TextFont& font,
-                      VOSRECT rect, uint32_t alignment, uint32_t flags, VOSCOLOR colour) {
+                      VOSRECT rect, uint32_t alignment, uint32_t flags) {
   SetSmoothing(smoothing);
   Prepare(text, font);
   const double width = double(rect.right) - rect.left, height = double(rect.bottom) - rect.top;
   const bool limited = !(flags & VGS_TEXT_FLAG_SINGLE_LINE) || (flags & VGS_TEXT_FLAG_ELLIPSIS);
   // Rounded up, so that a rectangle exactly as wide as the measured text
-  // holds it on one line.
-  pango_layout_set_width(layout_, limited && width > 0 ? int(std::ceil(width * PANGO_SCALE)) : -1);
+  // holds it on one line; wider than any text pango can lay out is no limit.
+  const bool bounded = limited && width > 0 && width < kMaxLayoutWidth;
+  pango_layout_set_width(layout_, bounded ? int(std::ceil(width * PANGO_SCALE)) : -1);
   pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
   pango_layout_set_ellipsize(layout_, flags & VGS_TEXT_FLAG_ELLIPSIS ? PANGO_ELLIPSIZE_END
                                                                      : PANGO_ELLIPSIZE_NONE);
@@ -153,12 +156,10 @@ bool TextLayout::Draw(cairo_t* cairo, bool smoothing, const VOSCHAR* text, const
   const double top = rect.top - double(logical.y) / PANGO_SCALE +
                      Offset(alignment & kVerticalMask, VGS_TEXT_ALIGN_TOP, VGS_TEXT_ALIGN_BOTTOM,
                             height - boxHeight);
-  cairo_set_source_rgba(cairo, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                        (colour & 0xFF) / 255.0, (colour >> 24) / 255.0);
   cairo_move_to(cairo, left, top);
   pango_cairo_show_layout(cairo, layout_);
   cairo_new_path(cairo);
-  return true;
+  return cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace vgs_local

@@ -28,10 +28,10 @@ class TextLayout {
 
   // The logical size of the text laid out without a width limit.
   bool Measure(const VOSCHAR* text, const TextFont& font, VOSSIZE* size);
-  // Draws the text in the rectangle (normalised) as VGSGraphics::DrawText
-  // describes, antialiased when `smoothing`.
+  // Draws the text in the rectangle (normalised) with the cairo context's
+  // source, as VGSGraphics::DrawText describes, antialiased when `smoothing`.
   bool Draw(cairo_t* cairo, bool smoothing, const VOSCHAR* text, const TextFont& font,
-            VOSRECT rect, uint32_t alignment, uint32_t flags, VOSCOLOR colour);
+            VOSRECT rect, uint32_t alignment, uint32_t flags);
 
  private:
   bool Prepare(const VOSCHAR* text, const TextFont& font);
