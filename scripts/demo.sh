@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
-pictures=build/demo-pictures
+pictures="$PWD/build/demo-pictures"
 mkdir -p "$pictures"
 # ImageMagick's built-in photograph of a rose, and its wizard picture at half size.
 convert rose: "PNG32:$pictures/rose.png"
