@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/VOSQuery.h"
 #include "tests/support/RecordingSystem.h"
+#include "tests/vdklib/EnvironmentTesting.h"
 #include "tests/vdklib/mac/MacTesting.h"
 
 namespace {
@@ -164,6 +166,39 @@ TEST_F(MacCoreFoundation, FileSystemPathsComeBackAsTheyWere) {
     }
   }
   EXPECT_EQ(CreateVOSCHARFromFileSystemPath(nullptr), nullptr);
+}
+
+TEST(MacCoreFoundationSeparator, TheSystemServiceSaysWhatAPathIs) {
+  VOSPtr<VOSRoot> real;
+  ASSERT_TRUE(VOSCreateRoot(real.put()));
+  VOSPtr<VOSSystem> realSystem = VOSGetInterface<VOSSystem>(real.get(), VOS_SYSTEM_GUID);
+  ASSERT_TRUE(realSystem);
+  vdk_test::RecordingSystem system(realSystem.get());
+  system.separator = L'\\';
+  {
+    TestRoot root(real.get());
+    root.Substitute(VOS_SYSTEM_GUID, static_cast<VOSSystem*>(&system));
+    ASSERT_TRUE(VDKSetupEnvironment(&root));
+    // Only a text that starts with the service's separator is a path.
+    const VDKCFOwned<CFURLRef> notAPath(CreateCFURLFromVOSChars(L"/tmp/x"));
+    EXPECT_EQ(UTF8Of(CFURLGetString(notAPath.get())), "/tmp/x");
+    EXPECT_FALSE(CFURLGetBaseURL(notAPath.get())) << "a URL text, not a relative path";
+    const VDKCFOwned<CFURLRef> path(CreateCFURLFromVOSChars(L"\\share"));
+    EXPECT_EQ(UTF8Of(CFURLGetString(path.get())), "%5Cshare");
+    EXPECT_TRUE(CFURLGetBaseURL(path.get())) << "a path without '/' is relative to the current folder";
+    // A last byte equal to the separator makes a folder, which gains a "/".
+    const std::unique_ptr<VOSCHAR[]> folder(CreateVOSCHARFromFileSystemPath("/tmp/a\\"));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(std::wstring(folder.get()), L"/tmp/a\\/");
+    const std::unique_ptr<VOSCHAR[]> file(CreateVOSCHARFromFileSystemPath("/tmp/a/"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(std::wstring(file.get()), L"/tmp/a") << "not a folder for this service: trailing slashes go";
+    VDKTakedownEnvironment();
+  }
+  realSystem.reset();
+  real.reset();
+  EXPECT_EQ(VOSLiveObjectCount(), 0);
+  EXPECT_EQ(CFLiveObjectCount(), 0);
 }
 
 TEST_F(MacCoreFoundation, ColoursConvertBothWaysAndUndoEachOther) {
