@@ -1,7 +1,10 @@
 # Exports the libraries as the CMake package "vdklib":
-#   find_package(vdklib) -> vdklib::interfaces, vdklib::runtime, vdklib::vdk,
-#   vdklib::mac and the platform targets under it (vdklib::platform,
-#   vdklib::corefoundation, vdklib::applicationservices, vdklib::carbon)
+#   find_package(vdklib) -> vdklib::interfaces, vdklib::runtime,
+#   vdklib::graphics, vdklib::vdk, vdklib::mac and the platform targets under
+#   it (vdklib::platform, vdklib::corefoundation, vdklib::applicationservices,
+#   vdklib::carbon)
+# and, for hosts that do not use CMake, the pkg-config file "vdklib.pc" for
+# the whole kit (the kit, both runtimes and their libraries).
 include(CMakePackageConfigHelpers)
 
 set(VDK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vdklib)
@@ -18,3 +21,7 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/vdklibConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/vdklibConfigVersion.cmake
   DESTINATION ${VDK_CMAKE_DIR})
+
+# Relocatable: the prefix is found from the file's own place.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vdklib.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vdklib.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vdklib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -17,11 +17,13 @@
 // [x, x + 1) x [y, y + 1). Fills (FillRect, FillShape, the clip) cover
 // exactly the area of their shape, with the non-zero winding rule. Strokes
 // (DrawLines, DrawShape) are centred on their path, except that a stroke
-// whose width is an odd whole number of pixels (1, 3, ...) is moved half a
-// pixel right and down, so that it covers whole pixels: a 1-pixel line from
-// (0, y) to (W, y) at a whole y paints pixel row y, and with square caps
-// every pixel of it from column 0 on. A 2-pixel stroke on whole
-// coordinates covers the pixel on either side of the path.
+// whose width is an odd whole number of pixels (1, 3, ...) is moved by half
+// a pixel across its direction, so that it covers whole pixels: a
+// horizontal path down, a vertical one right, any other path both ways
+// (its points then stand for pixel centres). So a 1-pixel line from (0, y)
+// to (W, y) at a whole y paints exactly pixel row y, columns 0 to W - 1
+// (with butt caps; square caps add half a pixel at each end). A 2-pixel
+// stroke on whole coordinates covers the pixel on either side of the path.
 //
 // Sizes: a bitmap may have 0 columns or rows (an empty bitmap). A side above
 // VGS_MAX_BITMAP_SIDE or more than VGS_MAX_BITMAP_PIXELS pixels is refused
@@ -105,7 +107,8 @@ inline constexpr uint32_t VGS_LINE_DASH_SOLID = 0;     // unbroken
 inline constexpr uint32_t VGS_LINE_DASH_DASHED = 1;    // 3 on, 2 off
 inline constexpr uint32_t VGS_LINE_DASH_DOTTED = 2;    // 1 on, 1 off
 inline constexpr uint32_t VGS_LINE_DASH_DASH_DOT = 3;  // 3 on, 1 off, 1 on, 1 off
-// Caps at the ends of an open line (and of each dash).
+// Caps at the ends of an open line, and of each dash when both ends have the
+// same cap (with different caps, dashes end flat).
 inline constexpr uint32_t VGS_LINE_CAP_BUTT = 0;    // flat, at the end point
 inline constexpr uint32_t VGS_LINE_CAP_ROUND = 1;   // a half disc beyond the end point
 inline constexpr uint32_t VGS_LINE_CAP_SQUARE = 2;  // flat, half the width beyond the end point
@@ -132,7 +135,9 @@ class VGSImage : public VOSObject {
  public:
   // Encodes the image into the stream at its current position in the named
   // type (VGS_IMAGE_TYPE_PNG or VGS_IMAGE_TYPE_JPEG). False, with nothing
-  // written, for a null, empty or unknown type; false for a failed write.
+  // written, for a null, empty or unknown type and for an empty image (no
+  // format holds 0 rows or columns); false for a failed write, after which
+  // the stream may hold part of the file.
   virtual bool SaveToIO(VOSIO* stream, const VOSCHAR* type) const = 0;
   virtual uint32_t GetWidth() const = 0;
   virtual uint32_t GetHeight() const = 0;

@@ -1,0 +1,19 @@
+// Shrinking a premultiplied picture by area averaging: every output pixel is
+// the mean of the source area it covers (partly covered source pixels count
+// by the part covered), which cannot alias however large the factor.
+#pragma once
+
+#include <cstdint>
+
+namespace vgs_local {
+
+// Resamples the sourceWidth x sourceHeight ARGB32 words into targetWidth x
+// targetHeight premultiplied words (each at least 1 and at most the source
+// size along its axis), rounding to nearest. Straight source words are
+// premultiplied a row at a time on the way, so that no premultiplied copy
+// of a large source is made.
+void AreaAverage(const uint32_t* source, bool sourceIsStraight, uint32_t sourceWidth,
+                 uint32_t sourceHeight, uint32_t* target, uint32_t targetWidth,
+                 uint32_t targetHeight);
+
+}  // namespace vgs_local
