@@ -56,22 +56,19 @@ bool MakeInstallPaths(const std::string& root, const std::string& productFolder,
   return true;
 }
 
-bool FindPreferencesFolder(const std::string& root, std::string* folder) {
-  folder->clear();
+bool FindPreferencesFolder(const std::string& root, ScopedDescriptor* folder) {
+  folder->reset();
   UserAccount account;
   if (!LookUpAccountById(getuid(), &account) || account.home.empty() || account.home[0] != '/') {
     return false;
   }
   std::string home = root + account.home;
-  std::string preferences = home + "/" + kPreferencesBelowHome;
-  if (preferences.size() > kLongestPath) return false;
+  if (home.size() + 1 + sizeof kPreferencesBelowHome - 1 > kLongestPath) return false;
   // The home folder is the system's; everything below it is the user's, so no
   // link there is followed.
   ScopedDescriptor homeFolder = OpenTrustedDirectory(home.c_str());
   if (!homeFolder.valid()) return false;
-  ScopedDescriptor made = OpenOrCreateDirectoryBelow(homeFolder.get(), kPreferencesBelowHome,
-                                                     kPreferencesFolderMode, account.uid, account.gid);
-  if (!made.valid()) return false;
-  *folder = preferences;
-  return true;
+  *folder = OpenOrCreateDirectoryBelow(homeFolder.get(), kPreferencesBelowHome, kPreferencesFolderMode,
+                                       account.uid, account.gid);
+  return folder->valid();
 }

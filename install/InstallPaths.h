@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/ScopedDescriptor.h"
+
 // Paths are byte strings of at most this many bytes; a longer one is refused,
 // never cut.
 inline constexpr size_t kLongestPath = 1023;
@@ -39,9 +41,12 @@ bool FindProductFolder(std::string* folder);
 bool MakeInstallPaths(const std::string& root, const std::string& productFolder,
                       InstallPaths* paths);
 
-// The running user's preferences folder: root + the home folder of the real
-// user ID in the password database (never $HOME) + "/Library/Preferences",
-// created (0700, owned by that user) when missing. Returns false, with
-// *folder cleared, when there is no account, the home folder does not exist,
-// or a component below it is a symbolic link or not a folder.
-bool FindPreferencesFolder(const std::string& root, std::string* folder);
+// Opens the running user's preferences folder: root + the home folder of the
+// real user ID in the password database (never $HOME) +
+// "/Library/Preferences", created (0700, owned by that user) when missing.
+// The user may rename what lies below the home folder at any time, so the
+// folder is handed out open, as it was checked, never as a path to resolve
+// again. Returns false, with *folder cleared, when there is no account, the
+// home folder does not exist, or a component below it is a symbolic link or
+// not a folder.
+bool FindPreferencesFolder(const std::string& root, ScopedDescriptor* folder);

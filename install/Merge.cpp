@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "install/InstallPaths.h"
+#include "platform/FaultPoints.h"
 #include "platform/FileRef.h"
 #include "platform/FileType.h"
 #include "platform/ParallelWork.h"
+#include "platform/TreePermissions.h"
 
 namespace {
 
@@ -33,20 +35,27 @@ struct MergeFailure {
   int error = 0;
 };
 
-// Adds 0711 to a file whose type report says executable. The report is of the
-// object's contents, never of its path. A file with other hard links is left
-// alone: its mode is shared with a file outside the update. A file that has
-// all of 0711 already is not classified: the result could not change it.
-// `info` is the file's catalog information.
-void FixExecutableFilePermissions(const FSRef& file, const FSCatalogInfo& info) {
+// Adds 0711 to the file `name` of `folder` when its type report says
+// executable. The report is of the object's contents, never of its path. A
+// file with other hard links is left alone: its mode is shared with a file
+// outside the update. A file that has all of 0711 already is not classified:
+// the result could not change it. `file` is the file's reference, `info` its
+// catalog information.
+void FixExecutableFilePermissions(const FSRef& folder, const std::string& name, const FSRef& file,
+                                  const FSCatalogInfo& info) {
   if (info.linkCount > 1) return;
+  ReachFaultPoint(FaultPoint::kLinkCountTested, name.c_str());
   if ((info.mode & kExecutableBits) == kExecutableBits) return;
   ScopedDescriptor contents;
   if (FSOpenFileForReading(file, &contents) != noErr) return;
   std::string report;
   if (!DescribeFileType(contents.get(), &report) || !IsExecutableTypeReport(report)) return;
+  // The count read above may predate the removal of a planted link: change
+  // the opened file only if it is now known to have the update's name alone.
+  struct stat status {};
+  if (!IsOnlyNameOf(folder.descriptor(), name.c_str(), contents.get(), &status)) return;
   // Best effort, as the mode of a file that was already moved would be.
-  (void)fchmod(contents.get(), (info.mode & 07777) | kExecutableBits);
+  (void)fchmod(contents.get(), (status.st_mode & 07777) | kExecutableBits);
 }
 
 class Merge {
@@ -107,11 +116,12 @@ void Merge::FixMovableFile(const FSRef& source, const std::string& sourcePath,
   FSRef entry;
   FSCatalogInfo info;
   if (FSMakeRefAt(source, name.c_str(), &entry, nullptr) != noErr) return;
+  ReachFaultPoint(FaultPoint::kEntryPinned, name.c_str());
   if (FSGetCatalogInfo(entry, &info) != noErr) return;
   // Only a non-empty regular file is moved as a file; links and special
   // files are never opened.
   if (!info.isRegularFile() || info.size == 0) return;
-  FixExecutableFilePermissions(entry, info);
+  FixExecutableFilePermissions(source, name, entry, info);
 }
 
 bool Merge::MergeEntry(const FSRef& source, const std::string& sourcePath, const FSRef& destination,

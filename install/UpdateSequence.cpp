@@ -17,7 +17,8 @@
 namespace {
 
 constexpr uint32_t kPollMilliseconds = 100;
-constexpr char kStopPolicyProbe[] = "kavro/user.reg";
+constexpr char kSuitePreferencesName[] = "kavro";
+constexpr char kStopPolicyProbe[] = "user.reg";
 constexpr char kSuitePreferencesBelowUser[] = "Library/Preferences/kavro";
 constexpr mode_t kAddWriteForAll = 0222;
 
@@ -38,13 +39,14 @@ int RunPackageInstaller(const char* package) {
   return RunTool({"installer", "-package", package, "-target", "/"});
 }
 
-StopPolicy DecideStopPolicy(const std::string& preferencesFolder) {
-  if (preferencesFolder.empty()) return StopPolicy::kWait;
-  ScopedDescriptor folder = OpenTrustedDirectory(preferencesFolder.c_str());
+StopPolicy DecideStopPolicy(int preferencesFolder) {
+  if (preferencesFolder < 0) return StopPolicy::kWait;
+  ScopedDescriptor suiteFolder = OpenDirectoryBelow(preferencesFolder, kSuitePreferencesName);
   struct stat status {};
   // The link itself is what the user owns; a link must not borrow another
   // file's owner.
-  if (!folder.valid() || fstatat(folder.get(), kStopPolicyProbe, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (!suiteFolder.valid() ||
+      fstatat(suiteFolder.get(), kStopPolicyProbe, &status, AT_SYMLINK_NOFOLLOW) != 0) {
     return StopPolicy::kWait;
   }
   return status.st_uid != getuid() ? StopPolicy::kKill : StopPolicy::kWait;
@@ -92,10 +94,8 @@ void AdjustUserDirectories(const std::string& usersFolder) {
   if (!listing) return;
   while (dirent* entry = readdir(listing.get())) {
     std::string name = entry->d_name;
-    struct stat status {};
     if (IsDotOrDotDot(name.c_str()) || strcasecmp(name.c_str(), kUsersFolderSharedName) == 0 ||
-        fstatat(users.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISDIR(status.st_mode)) {
+        !IsRealFolderEntry(listing.get(), *entry)) {
       continue;
     }
     if (usersFolder.size() + 1 + name.size() + 1 + sizeof kSuitePreferencesBelowUser - 1 > kLongestPath) {

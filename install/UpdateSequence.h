@@ -27,10 +27,12 @@ enum class StopPolicy {
 // it could not be started.
 int RunPackageInstaller(const char* package);
 
-// Kill mode when the preference file "kavro/user.reg" in `preferencesFolder`
-// is owned by another user than the real user running the helper; wait mode
-// in every other case (no folder, no file, no status).
-StopPolicy DecideStopPolicy(const std::string& preferencesFolder);
+// Kill mode when the preference file "kavro/user.reg" in the folder open as
+// `preferencesFolder` (see FindPreferencesFolder) is owned by another user
+// than the real user running the helper; wait mode in every other case (no
+// folder (-1), no file, no status, a link at "kavro" or at "user.reg": links
+// are not followed, so the user cannot borrow another file's owner).
+StopPolicy DecideStopPolicy(int preferencesFolder);
 
 // Waits out or kills every suite application bundled in the product folder,
 // in GetApplications order; bundles named like the system component are

@@ -8,6 +8,7 @@
 #include "install/InstallPaths.h"
 #include "install/Merge.h"
 #include "install/UpdateSequence.h"
+#include "platform/ToolRunner.h"
 #include "vdklib/VDKLocale.h"
 
 namespace {
@@ -49,9 +50,9 @@ int RunUpdateMode() {
   }
 
   // Stop policy. Best-effort: any failure selects wait mode, which harms nobody.
-  std::string preferencesFolder;
+  ScopedDescriptor preferencesFolder;
   FindPreferencesFolder(paths.root, &preferencesFolder);
-  StopPolicy policy = DecideStopPolicy(preferencesFolder);
+  StopPolicy policy = DecideStopPolicy(preferencesFolder.get());
 
   // Wait out or kill the suite's applications. Best-effort: an unreadable
   // product folder lists none; in wait mode this returns once all have quit.
@@ -111,6 +112,9 @@ int RunUpdateMode() {
 
 int main(int argc, char** argv) {
   VDKSetAppLocale();
+  // Whoever started the helper may ignore SIGCHLD (daemons often do); the
+  // results of the installer and the component must still be waited for.
+  RestoreDefaultChildSignal();
   // Installer mode: the first argument is the package, even when empty;
   // further arguments are ignored.
   if (argc >= 2 && argv[1] != nullptr) return RunPackageInstaller(argv[1]);

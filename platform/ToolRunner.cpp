@@ -1,5 +1,6 @@
 #include "platform/ToolRunner.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -33,6 +34,13 @@ bool WaitForChild(pid_t pid, int options, int* waitStatus, bool* exited) {
 }
 
 }  // namespace
+
+void RestoreDefaultChildSignal() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;  // and no SA_NOCLDWAIT
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGCHLD, &action, nullptr);
+}
 
 int ToolStatusFromWaitStatus(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);

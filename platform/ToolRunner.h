@@ -12,6 +12,12 @@
 // executable), the value shells use for the same case.
 inline constexpr int kToolNotStarted = 127;
 
+// Gives SIGCHLD its default disposition, for a process that waits for the
+// tools it starts. An ignored SIGCHLD survives exec, and while it is ignored
+// the kernel reaps each child at once, so no tool's status could be waited
+// for. Call at start, before any tool runs.
+void RestoreDefaultChildSignal();
+
 // Turns a wait status into the status a shell would report: the tool's exit
 // code, or 128 + the signal number when a signal ended it.
 int ToolStatusFromWaitStatus(int waitStatus);

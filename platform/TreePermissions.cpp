@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/DirectoryListing.h"
+#include "platform/FaultPoints.h"
 
 namespace {
 
@@ -22,9 +23,15 @@ bool WalkBelow(int directoryFd, const ObjectChange& change, int level);
 // descriptor first, so what is checked is what gets changed.
 bool VisitEntry(int directoryFd, const char* name, const ObjectChange& change, int level) {
   ScopedDescriptor pinned(openat(directoryFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  ReachFaultPoint(FaultPoint::kEntryPinned, name);
   struct stat status {};
   if (!pinned.valid() || fstat(pinned.get(), &status) != 0) return false;
-  if (S_ISREG(status.st_mode)) return status.st_nlink != 1 || change(pinned.get(), status);
+  if (S_ISREG(status.st_mode)) {
+    if (status.st_nlink != 1) return true;  // shared with a file elsewhere: left alone
+    // The name may have been a planted link removed since the pin.
+    struct stat checked {};
+    return IsOnlyNameOf(directoryFd, name, pinned.get(), &checked) && change(pinned.get(), checked);
+  }
   if (!S_ISDIR(status.st_mode)) return true;  // links and special files stay as they are
   // A folder is walked through a readable descriptor: reopen it by name (still
   // without following) and make sure it is the folder that was pinned.
@@ -88,6 +95,17 @@ ScopedDescriptor OpenComponents(int parentFd, const std::string& relativePath,
 }
 
 }  // namespace
+
+bool IsOnlyNameOf(int folderFd, const char* name, int objectFd, struct stat* status) {
+  struct stat object {}, named {};
+  if (fstatat(objectFd, "", &object, AT_EMPTY_PATH) != 0 ||
+      fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
+  if (named.st_dev != object.st_dev || named.st_ino != object.st_ino || named.st_nlink != 1) return false;
+  *status = named;
+  return true;
+}
 
 ScopedDescriptor OpenTrustedDirectory(const char* path) {
   return ScopedDescriptor(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -4,12 +4,14 @@
 //   - everything is changed through a descriptor of the object that was
 //     checked, so swapping a name for a link between check and change is
 //     harmless;
-//   - a regular file with other hard links is left alone (the change would
-//     reach the same file elsewhere), and so are links, devices, FIFOs and
-//     sockets;
+//   - a regular file is changed only when, after it was pinned, its name in
+//     the walked folder still designated it and it had no other name: a file
+//     with other hard links is left alone (the change would reach the same
+//     file elsewhere), and so are links, devices, FIFOs and sockets;
 //   - the walk stops descending at kDeepestTreeLevel.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -31,6 +33,15 @@ ScopedDescriptor OpenDirectoryBelow(int parentFd, const std::string& relativePat
 // the file-creation mask) and handing each one created to owner:group.
 ScopedDescriptor OpenOrCreateDirectoryBelow(int parentFd, const std::string& relativePath,
                                             mode_t mode, uid_t owner, gid_t group);
+
+// Whether the entry `name` of the folder `folderFd` designates the object
+// open as `objectFd` (any descriptor, O_PATH too) and that object has no
+// other name, both read in one look at the name. If so, at that moment the
+// object was a file of that folder only, and a privileged change may act on
+// `objectFd`: a file linked in from elsewhere always keeps its name there,
+// whereas the link count on a descriptor alone also reads 1 once a planted
+// link is gone. `status` receives the object's status of that look.
+bool IsOnlyNameOf(int folderFd, const char* name, int objectFd, struct stat* status);
 
 // A mode change: either the exact bits ("777") or bits added to each object's
 // current mode ("a+w").

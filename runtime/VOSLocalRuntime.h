@@ -51,6 +51,7 @@ bool VOSCreateRoot(const VOSRuntimeSettings& settings, VOSRoot** root);
 // that answers no registrar and for a registration the registrar refuses.
 bool VOSRegisterInterface(VOSRoot* root, const VOSGUID& id, VOSInterface* object);
 
-// The number of runtime objects alive in the process (roots, services,
-// strings, collections, streams, ...). Zero once everything was released.
+// The number of runtime objects alive in the process, whichever runtime made
+// them (roots, services, strings, collections, streams, bitmaps, ...). Zero
+// once everything was released.
 long VOSLiveObjectCount();

@@ -237,6 +237,85 @@ float VDKRoundFloat(float v) {
 namespace vdk::detail {
 namespace {
 
+struct IndexRange {
+  uint32_t first;
+  uint32_t last;
+};
+
+inline uint32_t InnerPointCount(IndexRange range) { return range.last > range.first ? range.last - range.first - 1 : 0; }
+
+// Short ranges of the reduction, settled many at a time.
+//
+// On noisy input nearly all ranges the reduction examines are short (on a
+// random walk four in five have at most 8 inner points), and one by one each
+// waits for the one before it: the next range depends on where the last one
+// split, a branch as good as random. The kept points do not depend on the
+// order in which ranges are examined, so short ranges wait in lists, by
+// length, and are settled in rounds: a round settles every waiting range
+// without a branch on any outcome, so that the processor overlaps them, and
+// the ranges they split into wait for the next round. A round only reads the
+// lists it settles and only writes the next ones, so no read waits for a
+// write whose place is not yet known.
+struct ShortRanges {
+  // Ranges with 1 to 8 inner points (one block of eight) and with 9 to 16
+  // (two blocks).
+  static constexpr uint32_t kShorterMost = 8;
+  static constexpr uint32_t kLongerMost = 16;
+  // Settled once this many wait: few enough for their points to stay in the
+  // caches, enough for the processor to overlap them.
+  static constexpr uint32_t kSettleAt = 128;
+  // At most kSettleAt + 1 ranges wait when they are settled, with at most
+  // kLongerMost inner points each. All ranges waiting at once have disjoint
+  // inner points, at least one each, so a list never holds more ranges than
+  // that many points; one slot more takes the write of a range not added,
+  // and seven more the padding of the last eight ranges of a round.
+  static constexpr uint32_t kListSlots = kLongerMost * (kSettleAt + 1) + 8;
+
+  struct List {
+    std::unique_ptr<IndexRange[]> slots;
+    uint32_t count = 0;
+  };
+  // A list per length, shorter first.
+  using Lists = List[2];
+
+  // Short ranges are taken only with the vector scan, and only when `whole`
+  // has points enough for a block of each length.
+  ShortRanges(const VOSPOINT* source, IndexRange whole, float reduceTolerance, unsigned char* flags, bool vectorScan);
+
+  // False when the lists could not be allocated.
+  bool IsAvailable() const;
+
+  // Lets `range` (with one or more inner points) wait when it is short.
+  bool Take(IndexRange range) {
+    const uint32_t inner = InnerPointCount(range);
+    if (inner > longestTaken) {
+      return false;
+    }
+    List& list = waiting[inner <= kShorterMost ? 0 : 1];
+    list.slots[list.count++] = range;
+    return true;
+  }
+
+  void SettleWhenMany() {
+    if (waiting[0].count + waiting[1].count >= kSettleAt) {
+      SettleAll();
+    }
+  }
+
+  void SettleAll();
+
+  const VOSPOINT* points;
+  float tolerance;
+  unsigned char* keep;
+  // The highest first point of one and of two blocks that may be read: the
+  // blocks of a range near the end of `whole` start there.
+  uint32_t highestStart[2] = {0, 0};
+  uint32_t readableFirst = 0;
+  uint32_t longestTaken = 0;  // 0 when no range is taken
+  Lists waiting;
+  Lists next;
+};
+
 // The running farthest point of a scan. The square root is monotonic, so a
 // point whose squared distance is no larger than the largest seen so far
 // cannot be farther: the scans compare squares first and take the root only
@@ -508,6 +587,206 @@ __attribute__((target("avx"))) FarthestPoint ScanAvx(const VOSPOINT* points, uin
   return farthest;
 }
 
+// Eight short ranges side by side, one in each lane.
+//
+// A range's points are taken from `start`, its first inner point or, near
+// the end of what may be read, lower; lane offsets `firstInner` and `end`
+// (from `start`) bound its inner points.
+
+// The segments of eight ranges: lane r from points[first] to points[last] of
+// ranges[r], in the same operations as MakeAvxSegment.
+VDK_AVX_INLINE AvxSegment LaneSegments(const VOSPOINT* points, const IndexRange* ranges) {
+  // [start, end] of ranges r and r + 4 in one register, as two pairs each.
+  __m256 ends[4];
+  #pragma GCC unroll 8
+  for (uint32_t r = 0; r < 4; ++r) {
+    const auto pairOf = [points](uint32_t startIndex, uint32_t endIndex) {
+      const __m128 start = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(points + startIndex));
+      return _mm_loadh_pi(start, reinterpret_cast<const __m64*>(points + endIndex));
+    };
+    ends[r] = _mm256_insertf128_ps(_mm256_castps128_ps256(pairOf(ranges[r].first, ranges[r].last)),
+                                   pairOf(ranges[r + 4].first, ranges[r + 4].last), 1);
+  }
+  // Starts of ranges 0 1 | 4 5 and 2 3 | 6 7, then the ends likewise.
+  const __m256 starts01 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(ends[0]), _mm256_castps_pd(ends[1])));
+  const __m256 starts23 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(ends[2]), _mm256_castps_pd(ends[3])));
+  const __m256 ends01 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(ends[0]), _mm256_castps_pd(ends[1])));
+  const __m256 ends23 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(ends[2]), _mm256_castps_pd(ends[3])));
+  AvxSegment s;
+  s.startX = _mm256_shuffle_ps(starts01, starts23, _MM_SHUFFLE(2, 0, 2, 0));
+  s.startY = _mm256_shuffle_ps(starts01, starts23, _MM_SHUFFLE(3, 1, 3, 1));
+  s.endX = _mm256_shuffle_ps(ends01, ends23, _MM_SHUFFLE(2, 0, 2, 0));
+  s.endY = _mm256_shuffle_ps(ends01, ends23, _MM_SHUFFLE(3, 1, 3, 1));
+  s.endXMinusStartX = _mm256_sub_ps(s.endX, s.startX);
+  s.startYMinusEndY = _mm256_sub_ps(s.startY, s.endY);
+  s.endYMinusStartY = _mm256_sub_ps(s.endY, s.startY);
+  // SquaredLength: the length by square root, then squared.
+  const __m256 length = _mm256_sqrt_ps(SquaredNorm(_mm256_sub_ps(s.startX, s.endX), s.startYMinusEndY));
+  s.lengthSquared = _mm256_mul_ps(length, length);
+  return s;
+}
+
+// Points 4 * group to 4 * group + 3 from each lane's start, as x and y with
+// one range in each lane.
+VDK_AVX_INLINE void LoadFourOfEach(const VOSPOINT* points, const uint32_t* starts, uint32_t group, __m256* px,
+                                   __m256* py) {
+  // rows[r]: the four points of range r, pairs p0 p1 | p2 p3.
+  __m256d rows[8];
+  #pragma GCC unroll 8
+  for (uint32_t r = 0; r < 8; ++r) {
+    rows[r] = _mm256_castps_pd(_mm256_loadu_ps(&points[starts[r] + 4 * group].x));
+  }
+  // Per four ranges: the x and the y of points 0 | 2 and of points 1 | 3.
+  __m256 even[2][2];
+  __m256 odd[2][2];
+  #pragma GCC unroll 8
+  for (uint32_t half = 0; half < 2; ++half) {
+    const __m256d* four = rows + 4 * half;
+    const __m256 lo01 = _mm256_castpd_ps(_mm256_unpacklo_pd(four[0], four[1]));
+    const __m256 lo23 = _mm256_castpd_ps(_mm256_unpacklo_pd(four[2], four[3]));
+    const __m256 hi01 = _mm256_castpd_ps(_mm256_unpackhi_pd(four[0], four[1]));
+    const __m256 hi23 = _mm256_castpd_ps(_mm256_unpackhi_pd(four[2], four[3]));
+    even[half][0] = _mm256_shuffle_ps(lo01, lo23, _MM_SHUFFLE(2, 0, 2, 0));
+    even[half][1] = _mm256_shuffle_ps(lo01, lo23, _MM_SHUFFLE(3, 1, 3, 1));
+    odd[half][0] = _mm256_shuffle_ps(hi01, hi23, _MM_SHUFFLE(2, 0, 2, 0));
+    odd[half][1] = _mm256_shuffle_ps(hi01, hi23, _MM_SHUFFLE(3, 1, 3, 1));
+  }
+  px[0] = _mm256_permute2f128_ps(even[0][0], even[1][0], 0x20);
+  py[0] = _mm256_permute2f128_ps(even[0][1], even[1][1], 0x20);
+  px[1] = _mm256_permute2f128_ps(odd[0][0], odd[1][0], 0x20);
+  py[1] = _mm256_permute2f128_ps(odd[0][1], odd[1][1], 0x20);
+  px[2] = _mm256_permute2f128_ps(even[0][0], even[1][0], 0x31);
+  py[2] = _mm256_permute2f128_ps(even[0][1], even[1][1], 0x31);
+  px[3] = _mm256_permute2f128_ps(odd[0][0], odd[1][0], 0x31);
+  py[3] = _mm256_permute2f128_ps(odd[0][1], odd[1][1], 0x31);
+}
+
+// The offsets from each lane's start of its range's first inner point and
+// of its last point, computed in registers: a vector read of eight values
+// just stored one by one would wait until they are written.
+VDK_AVX_INLINE void LaneBounds(const IndexRange* ranges, uint32_t highestStart, __m256& firstInner, __m256& end) {
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i highest = _mm_set1_epi32(static_cast<int32_t>(highestStart));
+  __m128 firstInnerHalves[2];
+  __m128 endHalves[2];
+  #pragma GCC unroll 8
+  for (uint32_t half = 0; half < 2; ++half) {
+    // Four ranges, as first, last pairs.
+    const __m128 pairs01 = _mm_loadu_ps(reinterpret_cast<const float*>(ranges + 4 * half));
+    const __m128 pairs23 = _mm_loadu_ps(reinterpret_cast<const float*>(ranges + 4 * half + 2));
+    const __m128i firsts = _mm_castps_si128(_mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i lasts = _mm_castps_si128(_mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i firstInners = _mm_add_epi32(firsts, one);
+    const __m128i starts = _mm_min_epu32(firstInners, highest);
+    firstInnerHalves[half] = _mm_cvtepi32_ps(_mm_sub_epi32(firstInners, starts));
+    // Signed: the padding of a round has last = first.
+    endHalves[half] = _mm_cvtepi32_ps(_mm_sub_epi32(lasts, starts));
+  }
+  firstInner = _mm256_insertf128_ps(_mm256_castps128_ps256(firstInnerHalves[0]), firstInnerHalves[1], 1);
+  end = _mm256_insertf128_ps(_mm256_castps128_ps256(endHalves[0]), endHalves[1], 1);
+}
+
+// Where the ranges of a round go: a list per length.
+struct NextLists {
+  IndexRange* shorter;
+  uint32_t shorterCount;
+  IndexRange* longer;
+  uint32_t longerCount;
+};
+
+// Adds `range` to the list of its length when `wanted` and it has an inner
+// point, without a branch. Ranges split off a range of the shorter length
+// are all shorter.
+template <bool kFromLonger>
+VDK_AVX_INLINE void AddIf(bool wanted, IndexRange range, NextLists& next) {
+  constexpr uint32_t kShorterMost = ShortRanges::kShorterMost;
+  const uint32_t inner = range.last - range.first - 1;  // wraps round when not wanted
+  next.shorter[next.shorterCount] = range;
+  next.shorterCount += static_cast<uint32_t>(wanted & (inner - 1 < kShorterMost));
+  if constexpr (kFromLonger) {
+    next.longer[next.longerCount] = range;
+    next.longerCount +=
+        static_cast<uint32_t>(wanted & (inner - (kShorterMost + 1) < ShortRanges::kLongerMost - kShorterMost));
+  }
+}
+
+// Settles eight ranges of at most 4 * kGroups inner points each: finds each
+// one's farthest inner point as FindFarthestPoint does (the same distances
+// to the bit, the earliest of equals), keeps it when it lies farther than
+// the tolerance, and adds the two ranges it splits into to `next`.
+template <uint32_t kGroups>
+VDK_AVX_INLINE void SettleEight(const ShortRanges& work, const IndexRange* ranges, uint32_t highestStart,
+                                NextLists& next, unsigned char& notKept) {
+  uint32_t starts[8];
+  #pragma GCC unroll 8
+  for (uint32_t r = 0; r < 8; ++r) {
+    starts[r] = std::min(ranges[r].first + 1, highestStart);
+  }
+  const AvxSegment segment = LaneSegments(work.points, ranges);
+  __m256 firstInnerOffset;
+  __m256 endOffset;
+  LaneBounds(ranges, highestStart, firstInnerOffset, endOffset);
+  __m256 farthest = _mm256_setzero_ps();
+  __m256 farthestOffset = _mm256_setzero_ps();
+  #pragma GCC unroll 8
+  for (uint32_t group = 0; group < kGroups; ++group) {
+    __m256 px[4];
+    __m256 py[4];
+    LoadFourOfEach(work.points, starts, group, px, py);
+    #pragma GCC unroll 8
+    for (uint32_t k = 0; k < 4; ++k) {
+      const __m256 offset = _mm256_set1_ps(static_cast<float>(4 * group + k));
+      const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(offset, firstInnerOffset, _CMP_GE_OQ),
+                                          _mm256_cmp_ps(offset, endOffset, _CMP_LT_OQ));
+      const __m256 distance = _mm256_sqrt_ps(SquaredDistances<false>(segment, px[k], py[k]));
+      // Strictly farther: the earliest of equals stays; NaN never wins.
+      const __m256 farther = _mm256_and_ps(inside, _mm256_cmp_ps(distance, farthest, _CMP_GT_OQ));
+      farthest = Select(farther, distance, farthest);
+      farthestOffset = Select(farther, offset, farthestOffset);
+    }
+  }
+  const int splits = _mm256_movemask_ps(_mm256_cmp_ps(farthest, _mm256_set1_ps(work.tolerance), _CMP_GT_OQ));
+  alignas(32) int32_t offsets[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_cvttps_epi32(farthestOffset));
+  #pragma GCC unroll 8
+  for (uint32_t r = 0; r < 8; ++r) {
+    const bool split = ((splits >> r) & 1) != 0;
+    const uint32_t index = starts[r] + static_cast<uint32_t>(offsets[r]);
+    *(split ? work.keep + index : &notKept) = 1;
+    AddIf<(kGroups > 2)>(split, {ranges[r].first, index}, next);
+    AddIf<(kGroups > 2)>(split, {index, ranges[r].last}, next);
+  }
+}
+
+// Settles the ranges of `list`, of at most 4 * kGroups inner points each,
+// eight at a time, and adds the ranges they split into to `next`.
+template <uint32_t kGroups>
+VDK_AVX_INLINE void SettleList(const ShortRanges& work, ShortRanges::List& list, ShortRanges::Lists& next) {
+  // Padding for the last eight: ranges without inner points, which settle
+  // nothing and add nothing.
+  const IndexRange nothing{work.readableFirst, work.readableFirst};
+  std::fill(list.slots.get() + list.count, list.slots.get() + list.count + 7, nothing);
+  NextLists lists{next[0].slots.get(), next[0].count, next[1].slots.get(), next[1].count};
+  unsigned char notKept = 0;  // takes the mark of a range that does not split
+  const uint32_t highestStart = work.highestStart[kGroups / 2 - 1];
+  for (uint32_t n = 0; n < list.count; n += 8) {
+    SettleEight<kGroups>(work, list.slots.get() + n, highestStart, lists, notKept);
+  }
+  next[0].count = lists.shorterCount;
+  next[1].count = lists.longerCount;
+}
+
+__attribute__((target("avx"))) void SettleShortRanges(ShortRanges& work) {
+  while (work.waiting[0].count + work.waiting[1].count != 0) {
+    SettleList<4>(work, work.waiting[1], work.next);
+    SettleList<2>(work, work.waiting[0], work.next);
+    for (uint32_t length = 0; length < 2; ++length) {
+      std::swap(work.waiting[length], work.next[length]);
+      work.next[length].count = 0;
+    }
+  }
+}
+
 #undef VDK_AVX_INLINE
 
 bool CpuHasAvx() {
@@ -516,6 +795,37 @@ bool CpuHasAvx() {
 }
 
 #endif  // VDK_GEOMETRY_HAS_AVX_SCAN
+
+ShortRanges::ShortRanges(const VOSPOINT* source, IndexRange whole, float reduceTolerance, unsigned char* flags,
+                         bool vectorScan)
+    : points(source), tolerance(reduceTolerance), keep(flags) {
+  const uint32_t readable = whole.last - whole.first + 1;
+  if (!VDK_GEOMETRY_HAS_AVX_SCAN || !vectorScan || readable < kLongerMost) {
+    return;
+  }
+  readableFirst = whole.first;
+  highestStart[0] = whole.last + 1 - kShorterMost;
+  highestStart[1] = whole.last + 1 - kLongerMost;
+  for (Lists* lists : {&waiting, &next}) {
+    for (List& list : *lists) {
+      list.slots.reset(new (std::nothrow) IndexRange[kListSlots]);
+    }
+  }
+  longestTaken = kLongerMost;
+}
+
+bool ShortRanges::IsAvailable() const {
+  const auto allocated = [](const Lists& lists) { return lists[0].slots && lists[1].slots; };
+  return longestTaken == 0 || (allocated(waiting) && allocated(next));
+}
+
+void ShortRanges::SettleAll() {
+#if VDK_GEOMETRY_HAS_AVX_SCAN
+  if (longestTaken != 0) {
+    SettleShortRanges(*this);
+  }
+#endif
+}
 
 }  // namespace
 
@@ -559,26 +869,21 @@ FarthestPoint FindFarthestPoint(const VOSPOINT* points, uint32_t first, uint32_t
 
 namespace {
 
-struct IndexRange {
-  uint32_t first;
-  uint32_t last;
-};
-
-uint32_t InnerPointCount(IndexRange range) { return range.last > range.first ? range.last - range.first - 1 : 0; }
+using vdk::detail::IndexRange;
+using vdk::detail::InnerPointCount;
 
 // A range with one inner point needs no scan: that point stays when it lies
-// farther than the tolerance. On noisy input about a third of all ranges are
-// like this, and settling them where they arise saves a visit each.
+// farther than the tolerance.
 void SettleSingleInnerPoint(float tolerance, const VOSPOINT* points, uint32_t first, unsigned char* keep) {
   const float distance = VDKGetDistanceFrom(points[first], points[first + 2], points[first + 1]);
   // Stored, not branched on: the outcome is as good as random.
   keep[first + 1] = static_cast<unsigned char>(keep[first + 1] | (distance > tolerance));
 }
 
-// The ranges still to do after the current one: the parts after each kept
-// point, latest on top, exactly what a recursive descent would hold on its
-// call stack. Only ranges with two or more inner points wait here; their
-// inner points are disjoint, so fewer than (last - first) / 2 wait at once.
+// The long ranges still to do, latest on top, so that the part before a kept
+// point is done first, as a recursive descent would. Only ranges with two or
+// more inner points wait here; their inner points are disjoint, so fewer than
+// (last - first) / 2 wait at once.
 class PendingRanges {
  public:
   explicit PendingRanges(IndexRange whole)
@@ -594,18 +899,27 @@ class PendingRanges {
   std::size_t waiting_ = 0;
 };
 
-// Settles `range` when it has exactly one inner point; says whether it still
-// needs a scan (two or more inner points).
-bool SettleOrNeedsScan(float tolerance, const VOSPOINT* points, IndexRange range, unsigned char* keep) {
+// Where a range still to be examined goes: to the short ranges waiting, settled
+// where it arises (one inner point), or onto the stack of long ones.
+void Schedule(IndexRange range, float tolerance, const VOSPOINT* points, unsigned char* keep,
+              vdk::detail::ShortRanges& shortRanges, PendingRanges& pending) {
   const uint32_t inner = InnerPointCount(range);
+  if (inner == 0 || shortRanges.Take(range)) {
+    return;
+  }
   if (inner == 1) {
     SettleSingleInnerPoint(tolerance, points, range.first, keep);
+  } else {
+    pending.Push(range);
   }
-  return inner >= 2;
 }
 
 }  // namespace
 
+// Which points are kept does not depend on the order in which the ranges are
+// examined, only on the ranges: each range splits at its farthest point, the
+// earliest of equals, whenever and wherever it is examined. Long ranges are
+// taken depth first; short ones wait and are settled in batches.
 bool ReduceDouglasPeucker(float tolerance, const VOSPOINT* points, uint32_t first, uint32_t last,
                           unsigned char* keep) {
   // A negative tolerance would let a distance of 0 "exceed" it and split
@@ -613,35 +927,32 @@ bool ReduceDouglasPeucker(float tolerance, const VOSPOINT* points, uint32_t firs
   if (tolerance < 0.0f) {
     tolerance = 0.0f;
   }
-  IndexRange current{first, last};
-  if (!SettleOrNeedsScan(tolerance, points, current, keep)) {
+  const IndexRange whole{first, last};
+  if (InnerPointCount(whole) < 2) {
+    if (InnerPointCount(whole) == 1) {
+      SettleSingleInnerPoint(tolerance, points, first, keep);
+    }
     return true;
   }
-  PendingRanges pending(current);
-  if (!pending.IsAvailable()) {
+  const vdk::detail::DistanceScan scan = vdk::detail::GetPreferredDistanceScan();
+  vdk::detail::ShortRanges shortRanges(points, whole, tolerance, keep, scan == vdk::detail::DistanceScan::kAvx);
+  PendingRanges pending(whole);
+  if (!pending.IsAvailable() || !shortRanges.IsAvailable()) {
     return false;
   }
-  const vdk::detail::DistanceScan scan = vdk::detail::GetPreferredDistanceScan();
-  for (;;) {
-    // Here current has two or more inner points.
-    const vdk::detail::FarthestPoint farthest =
-        vdk::detail::FindFarthestPoint(points, current.first, current.last, scan);
+  Schedule(whole, tolerance, points, keep, shortRanges, pending);
+  while (!pending.IsEmpty()) {
+    const IndexRange range = pending.Pop();
+    const vdk::detail::FarthestPoint farthest = vdk::detail::FindFarthestPoint(points, range.first, range.last, scan);
     if (farthest.distance > tolerance) {
       keep[farthest.index] = 1;
-      const IndexRange after{farthest.index, current.last};
-      if (SettleOrNeedsScan(tolerance, points, after, keep)) {
-        pending.Push(after);
-      }
-      current.last = farthest.index;  // the part before the kept point comes first
-      if (SettleOrNeedsScan(tolerance, points, current, keep)) {
-        continue;
-      }
+      Schedule({farthest.index, range.last}, tolerance, points, keep, shortRanges, pending);
+      Schedule({range.first, farthest.index}, tolerance, points, keep, shortRanges, pending);
     }
-    if (pending.IsEmpty()) {
-      return true;
-    }
-    current = pending.Pop();
+    shortRanges.SettleWhenMany();
   }
+  shortRanges.SettleAll();
+  return true;
 }
 
 uint32_t VDKReducePolyline(float tolerance, const VOSPOINT* points, uint32_t count, VOSPOINT* result) {

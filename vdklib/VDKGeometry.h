@@ -149,10 +149,13 @@ uint32_t VDKReducePolyline(float tolerance, const VOSPOINT* points, uint32_t cou
 
 // The reduction step: sets keep[i] = 1 for each index strictly between
 // `first` and `last` that the reduction keeps (first and last themselves are
-// not marked). Ranges are visited depth first, the part before each kept
-// point before the part after it. Among equally distant points the lowest
-// index is kept first. Negative tolerance is taken as 0. Returns false, with
-// keep unchanged, only when its work stack cannot be allocated.
+// not marked). The result is that of a depth-first descent, the part before
+// each kept point before the part after it; since each range splits at its
+// own farthest point whenever it is examined, the ranges are examined in
+// another order (short ones many at a time). Among equally distant points
+// the lowest index is kept first. Negative tolerance is taken as 0. Returns
+// false, with keep unchanged, only when its working memory cannot be
+// allocated. Reads only points[first] to points[last].
 bool ReduceDouglasPeucker(float tolerance, const VOSPOINT* points, uint32_t first, uint32_t last,
                           unsigned char* keep);
 

@@ -112,7 +112,9 @@ bool ParseResourceFile(const void* bytes, size_t size, std::vector<ResourceTable
 
 bool ReadResourceFile(const std::string& path, std::vector<ResourceTable>& tables) {
   tables.clear();
-  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a FIFO or device in the file's place cannot stall
+  // the open; anything but a regular file is then refused.
+  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat info {};
   if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   if (info.st_size < 0 || static_cast<size_t>(info.st_size) > kMaxResourceFileSize) return false;

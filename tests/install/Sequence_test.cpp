@@ -394,6 +394,23 @@ TEST_F(UpdateRun, APreferencesFolderBehindALinkIsNeitherCreatedNorRead) {
   EXPECT_EQ(Snapshot(outside), before);
 }
 
+TEST_F(UpdateRun, ASuitePreferencesFolderBehindALinkCannotBorrowAnotherUsersFileForKillMode) {
+  fs::path borrowed = outside / "other-user" / "kavro" / "user.reg";
+  WriteFile(borrowed, "");
+  ASSERT_EQ(chown(borrowed.c_str(), UnusedUserId(), static_cast<gid_t>(-1)), 0);
+  fs::create_directories(home / "Library" / "Preferences");
+  fs::create_directory_symlink(borrowed.parent_path(), home / "Library" / "Preferences" / "kavro");
+  std::string writer = tree.token + "Writer";
+  auto application = StartApplication(product, writer, "com.kavro.writer", {"300"});
+  AddSystemComponent();
+
+  ProgramRun run = Run();
+
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_THAT(run.output, IsEmpty()) << "wait mode kills nothing";
+  EXPECT_EQ(application->Wait(), 0) << "the application was waited for, not killed";
+}
+
 TEST_F(UpdateRun, AMissingPreferencesFolderIsCreated) {
   AddSystemComponent();
 
@@ -440,6 +457,23 @@ TEST(InstallerMode, RunsTheInstallerWithThePackageAndReturnsItsExitCode) {
   }
   fs::remove(tree.path / "installer");
   EXPECT_EQ(RunProgram({SHIPPED_HELPER_PATH, "suite.pkg"}, tree.path).status, 127) << "no installer";
+  setenv("PATH", savedPath.c_str(), 1);
+}
+
+// Daemons often ignore SIGCHLD, and their children inherit that across exec:
+// the helper must still get the installer's status to report it.
+TEST(InstallerMode, ReportsTheInstallersExitCodeWhenStartedByAParentIgnoringChildSignals) {
+  TemporaryTree tree;
+  std::string savedPath = getenv("PATH");
+  setenv("PATH", (tree.path.string() + ":" + savedPath).c_str(), 1);
+  for (int code : {0, 3}) {
+    WriteFile(tree.path / "installer", "#!/bin/sh\nexit " + std::to_string(code) + "\n");
+    fs::permissions(tree.path / "installer", fs::perms::owner_all);
+
+    ProgramRun run = RunProgram({"env", "--ignore-signal=CHLD", SHIPPED_HELPER_PATH, "suite.pkg"}, tree.path);
+
+    EXPECT_EQ(run.status, code) << run.errors;
+  }
   setenv("PATH", savedPath.c_str(), 1);
 }
 

@@ -13,3 +13,11 @@ if(TARGET vdk_install)
   add_dependencies(install_merge_test merge_driver)
   target_compile_definitions(install_merge_test PRIVATE MERGE_DRIVER="$<TARGET_FILE:merge_driver>")
 endif()
+
+# The merge's races against a hostile local user, through the test build's
+# fault points.
+if(TARGET vdk_install_fault_points)
+  vdk_add_test(install_merge_race_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/MergeRace_test.cpp
+    LIBS vdk_install_fault_points vdk_test_support)
+endif()

@@ -13,7 +13,9 @@ target_compile_definitions(install_applications_test PRIVATE
 add_dependencies(install_applications_test sequence_probe_app)
 
 vdk_add_test(install_sequence_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Sequence_test.cpp
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/Sequence_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StopPolicy_test.cpp
   LIBS vdk_install vdklib::platform vdk_test_support)
 target_include_directories(install_sequence_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(install_sequence_test PRIVATE

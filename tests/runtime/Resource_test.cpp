@@ -1,6 +1,8 @@
 // Resource files: tables read from real files, malformed files refused,
 // image tables handed to a registered maker with paths kept inside the
 // resource folder.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -125,7 +127,7 @@ TEST_F(ResourceTest, MalformedFilesGiveNoResource) {
   }
 }
 
-TEST_F(ResourceTest, RefusesMissingFilesAndNamesWithAFolder) {
+TEST_F(ResourceTest, RefusesMissingFilesSpecialFilesAndNamesWithAFolder) {
   VOSPtr<VOSResource> resource;
   EXPECT_FALSE(factory_->CreateResource(Folder().c_str(), L"absent.xml", resource.put()));
   vdk_test::WriteFile(folder_ / "resource.xml", "<resource/>");
@@ -134,6 +136,9 @@ TEST_F(ResourceTest, RefusesMissingFilesAndNamesWithAFolder) {
   EXPECT_FALSE(factory_->CreateResource(Folder().c_str(), L"", resource.put()));
   std::filesystem::create_directory(folder_ / "dir.xml");
   EXPECT_FALSE(factory_->CreateResource(Folder().c_str(), L"dir.xml", resource.put()));
+  // Would block for ever in the open if a FIFO could stall it.
+  ASSERT_EQ(mkfifo((folder_ / "fifo.xml").c_str(), 0644), 0);
+  EXPECT_FALSE(factory_->CreateResource(Folder().c_str(), L"fifo.xml", resource.put()));
   EXPECT_TRUE(factory_->CreateResource(Folder().c_str(), L"resource.xml", resource.put()));
 }
 

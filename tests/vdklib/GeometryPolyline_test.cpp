@@ -323,6 +323,68 @@ TEST(GeometryPolylineScan, EqualDistancesWithDifferentSquaresKeepTheEarlierPoint
   }
 }
 
+// Short ranges are settled eight at a time in lanes of their own, with
+// blocks that may start before a range near the end of what may be read.
+// Ranges of every short length, at every distance from both ends, on a
+// sub-range whose outside points are absurdly far: they are never looked at.
+TEST(GeometryPolylineBatches, SubRangesMatchTheDefinition) {
+  std::mt19937 random(5);
+  const float tolerances[] = {0.0f, 0.3f, 1.0f};
+  for (uint32_t count = 16; count < 60; count += 1 + count / 12) {
+    for (int round = 0; round < 6; ++round) {
+      const uint32_t margin = round % 3;  // outside points at each end
+      Polyline points = round % 2 == 0 ? RandomGrid(random, count + 2 * margin)
+                                       : RandomWalk(random, count + 2 * margin, 1.0f);
+      for (uint32_t i = 0; i < margin; ++i) {
+        points[i] = {1.0e30f, -1.0e30f};
+        points[points.size() - 1 - i] = {-1.0e30f, 1.0e30f};
+      }
+      const uint32_t first = margin;
+      const uint32_t last = margin + count - 1;
+      for (float tolerance : tolerances) {
+        std::vector<unsigned char> expected(points.size(), 0);
+        ReduceRecursively(tolerance, points, first, last, expected);
+        std::vector<unsigned char> actual(points.size(), 0);
+        ASSERT_TRUE(ReduceDouglasPeucker(tolerance, points.data(), first, last, actual.data()));
+        ASSERT_EQ(expected, actual) << count << " points from " << first << ", tolerance " << tolerance;
+      }
+    }
+  }
+}
+
+// The batches compare distances, not their squares: of two points at the
+// same distance the earlier stays, also when the later has the larger
+// square. A range of 16 inner points and fewer, at both ends at the origin,
+// is settled in a batch from the start.
+TEST(GeometryPolylineBatches, EqualDistancesWithDifferentSquaresKeepTheEarlierPoint) {
+  const SharedRoot pair = FindPointsWhoseSquaresShareARoot();
+  struct Case {
+    const char* what;
+    uint32_t count;
+    uint32_t earlier, later;
+  };
+  const Case cases[] = {
+      {"next to each other, in the first four", 18, 1, 2},
+      {"in the first and in the last four", 18, 2, 15},
+      {"in the second and third four", 18, 7, 9},
+      {"fewer inner points than the lanes hold", 17, 12, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Polyline points(c.count, VOSPOINT{0.5f, 0.25f});  // 0.56 from the origin
+    points.front() = points.back() = VOSPOINT{0.0f, 0.0f};
+    points[c.earlier] = pair.smallerSquare;
+    points[c.later] = pair.largerSquare;
+    // The other point of the pair then lies next to the new chord, the
+    // fillers 0.25 from it: only the first split point stays.
+    std::vector<unsigned char> keep(c.count, 0);
+    ASSERT_TRUE(ReduceDouglasPeucker(0.9f, points.data(), 0, c.count - 1, keep.data()));
+    std::vector<unsigned char> expected(c.count, 0);
+    expected[c.earlier] = 1;
+    EXPECT_EQ(expected, keep);
+  }
+}
+
 struct RandomPolylines {
   std::vector<Polyline> inputs;
   std::vector<float> tolerances;
