@@ -156,11 +156,12 @@ class VGSBitmapImage : public VGSImage {
   virtual bool GetPixels(VOSCOLOR* buffer) const = 0;
 };
 
-// A drawing context on a bitmap.
-// A context starts with smoothing on, no clip and its bitmap as it was (a
-// new bitmap is transparent black). Everything is drawn over what is there
-// (source over), in premultiplied colour. Rectangles may come with their
-// corners in either order; an empty one draws nothing (and succeeds).
+// A drawing context on a bitmap. It starts with smoothing on, no clip and
+// its bitmap as it was (a new bitmap is transparent black). Everything is
+// drawn over what is there (source over), in premultiplied colour.
+// Rectangles may come with their corners in either order; an empty one
+// draws nothing (and succeeds). A bitmap and the contexts drawing on it are
+// used by one thread at a time.
 class VGSGraphics : public VOSInterface {
  public:
   // Draws the whole image scaled into the rectangle. With smoothing: when
