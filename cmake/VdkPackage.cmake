@@ -1,10 +1,10 @@
 # Exports the libraries as the CMake package "vdklib":
 #   find_package(vdklib) -> vdklib::interfaces, vdklib::runtime,
 #   vdklib::graphics, vdklib::vdk, vdklib::mac and the platform targets under
-#   it (vdklib::platform, vdklib::corefoundation, vdklib::applicationservices,
-#   vdklib::carbon)
+#   it (vdklib::platform, vdklib::corefoundation,
+#   vdklib::applicationservices, vdklib::carbon)
 # and, for hosts that do not use CMake, the pkg-config file "vdklib.pc" for
-# the whole kit (the kit, both runtimes and their libraries).
+# the whole kit (the kit, its bridges, both runtimes and their libraries).
 include(CMakePackageConfigHelpers)
 
 set(VDK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vdklib)

@@ -87,14 +87,18 @@ inline constexpr uint32_t VGS_TEXT_ALIGN_BOTTOM = 8;  // against the bottom edge
 // 6: centred both ways.
 inline constexpr uint32_t VGS_TEXT_ALIGN_CENTER = VGS_TEXT_ALIGN_HCENTER | VGS_TEXT_ALIGN_VCENTER;
 
-// Text flags: a bit set. A line feed always starts a new line. Without
-// flags, DrawText also wraps a line at word boundaries (within a word when a
-// word alone is too wide) where it would pass the rectangle's width.
+// Text flags: a bit set. A line feed always starts a new line, and no
+// other line break is made unless asked for, so that what MeasureText
+// measures is what DrawText draws whatever the rectangle's width.
 inline constexpr uint32_t VGS_TEXT_FLAG_NONE = 0;
+// DrawText wraps a line at word boundaries (within a word when a word alone
+// is too wide) where it would pass the rectangle's width.
+inline constexpr uint32_t VGS_TEXT_FLAG_WRAP = 0x1;
 // DrawText shortens a line wider than the rectangle to fit, ending it with
-// an ellipsis, instead of wrapping it.
+// an ellipsis (instead of wrapping it).
 inline constexpr uint32_t VGS_TEXT_FLAG_ELLIPSIS = 0x2;
-// DrawText never wraps: each line stays one line however wide it is.
+// DrawText never wraps, even with VGS_TEXT_FLAG_WRAP: each line stays one
+// line however wide it is.
 inline constexpr uint32_t VGS_TEXT_FLAG_SINGLE_LINE = 0x10;
 // 0x12: one line each, shortened with an ellipsis when too wide.
 // Other bits are ignored. MeasureText lays the text out with no width limit,
@@ -152,11 +156,12 @@ class VGSBitmapImage : public VGSImage {
   virtual bool GetPixels(VOSCOLOR* buffer) const = 0;
 };
 
-// A drawing context on a bitmap.
-// A context starts with smoothing on, no clip and its bitmap as it was (a
-// new bitmap is transparent black). Everything is drawn over what is there
-// (source over), in premultiplied colour. Rectangles may come with their
-// corners in either order; an empty one draws nothing (and succeeds).
+// A drawing context on a bitmap. It starts with smoothing on, no clip and
+// its bitmap as it was (a new bitmap is transparent black). Everything is
+// drawn over what is there (source over), in premultiplied colour.
+// Rectangles may come with their corners in either order; an empty one
+// draws nothing (and succeeds). A bitmap and the contexts drawing on it are
+// used by one thread at a time.
 class VGSGraphics : public VOSInterface {
  public:
   // Draws the whole image scaled into the rectangle. With smoothing: when

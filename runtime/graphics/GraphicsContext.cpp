@@ -252,6 +252,7 @@ cairo_pattern_t* Graphics::ImagePattern(const Bitmap& source, const Box& box, Pi
 bool Graphics::DrawImage(const VGSImage* image, VOSRECT rect) {
   if (!image || !IsFinite(rect)) return false;
   const Box box = Normalized(rect);
+  if (box.IsEmpty() || image->GetWidth() == 0 || image->GetHeight() == 0) return true;
   const Bitmap* source = AsBitmap(image);
   VOSPtr<Bitmap> copy;
   if (!source || source == bitmap_.get()) {
@@ -267,7 +268,6 @@ bool Graphics::DrawImage(const VGSImage* image, VOSRECT rect) {
     if (!copy) return false;
     source = copy.get();
   }
-  if (box.IsEmpty() || source->GetWidth() == 0 || source->GetHeight() == 0) return true;
   PixelBuffer shrunk;
   cairo_pattern_t* pattern = ImagePattern(*source, box, shrunk);
   if (!pattern) return false;

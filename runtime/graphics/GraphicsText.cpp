@@ -135,7 +135,8 @@ bool TextLayout::Draw(cairo_t* cairo, bool smoothing, const VOSCHAR* text, const
   SetSmoothing(smoothing);
   Prepare(text, font);
   const double width = double(rect.right) - rect.left, height = double(rect.bottom) - rect.top;
-  const bool limited = !(flags & VGS_TEXT_FLAG_SINGLE_LINE) || (flags & VGS_TEXT_FLAG_ELLIPSIS);
+  const bool wraps = (flags & VGS_TEXT_FLAG_WRAP) && !(flags & VGS_TEXT_FLAG_SINGLE_LINE);
+  const bool limited = wraps || (flags & VGS_TEXT_FLAG_ELLIPSIS);
   // Rounded up, so that a rectangle exactly as wide as the measured text
   // holds it on one line; wider than any text pango can lay out is no limit.
   const bool bounded = limited && width > 0 && width < kMaxLayoutWidth;

@@ -297,6 +297,29 @@ TEST_F(DrawingTest, SmoothShrinkingAveragesAreasAndDoesNotAlias) {
   }
 }
 
+TEST_F(DrawingTest, ShrinkingAveragesPremultipliedSoTransparentColourDoesNotBleed) {
+  // Transparent red beside opaque blue: the average is half-transparent
+  // blue, with no red in it.
+  Pixels source(8 * 8);
+  for (uint32_t i = 0; i < source.size(); ++i) source[i] = (i + i / 8) % 2 ? 0xFF0000FFu : 0x00FF0000u;
+  VOSPtr<VGSBitmapImage> bitmap = Bitmap(8, 8, source);
+  for (bool drawnFirst : {false, true}) {
+    // Also from a context's bitmap, whose pixels live premultiplied.
+    VOSPtr<VGSGraphics> holder = Context(8, 8);
+    ASSERT_TRUE(holder->DrawImage(bitmap.get(), {0, 0, 8, 8}));
+    VGSBitmapImage* drawn = nullptr;
+    ASSERT_TRUE(holder->GetImage(&drawn));
+    VOSPtr<VGSGraphics> graphics = Context(2, 2);
+    ASSERT_TRUE(graphics->DrawImage(drawnFirst ? drawn : bitmap.get(), {0, 0, 2, 2}));
+    for (VOSCOLOR p : PixelsOf(graphics.get())) {
+      EXPECT_NEAR(double(Alpha(p)), 127.5, 0.5) << "from a context's bitmap: " << drawnFirst;
+      EXPECT_EQ(Red(p), 0u);
+      EXPECT_EQ(Green(p), 0u);
+      EXPECT_EQ(Blue(p), 255u);
+    }
+  }
+}
+
 TEST_F(DrawingTest, ScalingWithoutSmoothingTakesNearestPixels) {
   const Pixels source = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF};
   VOSPtr<VGSBitmapImage> bitmap = Bitmap(2, 2, source);

@@ -162,18 +162,21 @@ TEST_F(TextTest, FlagsChooseWrappingOrOneLine) {
   const VOSCHAR* text = L"several words that do not fit";
   const VOSSIZE size = Measure(text, 14);
   const VOSRECT narrow = {2, 2, 2 + size.width / 3, 2 + size.height};
-  const auto ink = [&](uint32_t flags, const char* name) {
+  const auto ink = [&](uint32_t flags, const std::string& name) {
     VOSPtr<VGSGraphics> graphics = Context(uint32_t(size.width) + 10, uint32_t(size.height) * 6);
     EXPECT_TRUE(graphics->DrawText(text, narrow, L"DejaVu Sans", 14, 0, 0, flags, 0xFF000000));
     WritePicture(graphics.get(), name);
     return InkOf(PixelsOf(graphics.get()), uint32_t(size.width) + 10);
   };
-  const Ink wrapped = ink(VGS_TEXT_FLAG_NONE, "text-wrapped");
+  const Ink wrapped = ink(VGS_TEXT_FLAG_WRAP, "text-wrapped");
   EXPECT_GT(wrapped.bottom, uint32_t(2 + 2 * size.height)) << "wraps onto several lines";
   EXPECT_LE(wrapped.right, uint32_t(std::ceil(narrow.right)) + 1);
-  const Ink single = ink(VGS_TEXT_FLAG_SINGLE_LINE, "text-single-line");
-  EXPECT_LE(single.bottom, uint32_t(std::ceil(narrow.bottom)));
-  EXPECT_GT(single.right, uint32_t(narrow.right) + 20) << "one line, past the rectangle";
+  for (uint32_t flags : {VGS_TEXT_FLAG_NONE, VGS_TEXT_FLAG_SINGLE_LINE,
+                         VGS_TEXT_FLAG_SINGLE_LINE | VGS_TEXT_FLAG_WRAP}) {
+    const Ink single = ink(flags, "text-single-line-" + std::to_string(flags));
+    EXPECT_LE(single.bottom, uint32_t(std::ceil(narrow.bottom))) << "flags " << flags;
+    EXPECT_GT(single.right, uint32_t(narrow.right) + 20) << "one line, past the rectangle";
+  }
   const Ink shortened = ink(VGS_TEXT_FLAG_SINGLE_LINE | VGS_TEXT_FLAG_ELLIPSIS, "text-ellipsis");
   EXPECT_LE(shortened.bottom, uint32_t(std::ceil(narrow.bottom)));
   EXPECT_LE(shortened.right, uint32_t(std::ceil(narrow.right)) + 1) << "cut to the width";
