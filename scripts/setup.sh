@@ -11,6 +11,7 @@ packages=(
   libpugixml-dev libmagic-dev libpng-dev libjpeg62-turbo-dev
   libicu-dev libboost-dev fonts-dejavu-core
   file rsync strace
+  poppler-utils icnsutils mupdf-tools
 )
 
 missing=()
