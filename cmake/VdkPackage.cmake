@@ -1,5 +1,7 @@
 # Exports the libraries as the CMake package "vdklib":
-#   find_package(vdklib) -> vdklib::interfaces, vdklib::runtime, vdklib::vdk
+#   find_package(vdklib) -> vdklib::interfaces, vdklib::runtime, vdklib::vdk,
+#   vdklib::mac and the platform targets under it (vdklib::platform,
+#   vdklib::corefoundation, vdklib::applicationservices, vdklib::carbon)
 include(CMakePackageConfigHelpers)
 
 set(VDK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vdklib)

@@ -1,8 +1,6 @@
 #include "install/Applications.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,14 +16,6 @@ namespace {
 constexpr char kBundleNameFragment[] = ".App";
 constexpr char kSystemComponentBundle[] = "vedarudo.app";
 constexpr char kSuiteIdentifierFragment[] = "com.kavro";
-
-// A folder entry that is itself a folder; a link to one does not count.
-bool IsFolder(DIR* directory, const dirent& entry) {
-  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
-  struct stat status {};
-  return fstatat(dirfd(directory), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISDIR(status.st_mode);
-}
 
 // The per-process test: the name test on the executable path first (cheap),
 // then the bundle identifier.
@@ -49,7 +39,7 @@ void GetApplications(const char* folder, std::vector<std::string>* list) {
   ScopedDirectory directory = ListDirectory(folder);
   if (!directory) return;
   while (dirent* entry = readdir(directory.get())) {
-    if (!IsFolder(directory.get(), *entry) || !ContainsIgnoringCase(entry->d_name, kBundleNameFragment)) {
+    if (!IsRealFolderEntry(directory.get(), *entry) || !ContainsIgnoringCase(entry->d_name, kBundleNameFragment)) {
       continue;
     }
     if (ContainsIgnoringCase(entry->d_name, kSystemComponentBundle)) {

@@ -94,10 +94,8 @@ void AdjustUserDirectories(const std::string& usersFolder) {
   if (!listing) return;
   while (dirent* entry = readdir(listing.get())) {
     std::string name = entry->d_name;
-    struct stat status {};
     if (IsDotOrDotDot(name.c_str()) || strcasecmp(name.c_str(), kUsersFolderSharedName) == 0 ||
-        fstatat(users.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISDIR(status.st_mode)) {
+        !IsRealFolderEntry(listing.get(), *entry)) {
       continue;
     }
     if (usersFolder.size() + 1 + name.size() + 1 + sizeof kSuitePreferencesBelowUser - 1 > kLongestPath) {

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -17,6 +18,20 @@ using ScopedDirectory = std::unique_ptr<DIR, DirectoryCloser>;
 // The two entries every folder lists for itself and its parent.
 inline bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Whether the entry `name` of the folder open as `directoryFd` is a real
+// folder: a link is not followed, so a link to a folder does not count.
+inline bool IsRealFolderAt(int directoryFd, const char* name) {
+  struct stat status {};
+  return fstatat(directoryFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The same test for an entry just read from `directory`, answered from the
+// type the folder reports when it reports one.
+inline bool IsRealFolderEntry(DIR* directory, const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
+  return IsRealFolderAt(dirfd(directory), entry.d_name);
 }
 
 // Lists the folder at `path` (links in the path are followed); null when it

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/DirectoryListing.h"
+#include "platform/UnicodeText.h"
 
 namespace {
 
@@ -67,31 +68,9 @@ bool IsPlainName(const std::string& name) {
 bool ConvertName(std::size_t length, const UniChar* units, std::string* bytes) {
   bytes->clear();
   for (std::size_t i = 0; i < length; ++i) {
-    std::uint32_t code = units[i];
-    if (code == 0) return false;
-    if (code >= 0xD800 && code <= 0xDBFF) {
-      if (i + 1 >= length || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return false;
-      code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00u);
-    } else if (code >= 0xDC00 && code <= 0xDFFF) {
-      return false;
-    }
-    if (code < 0x80) {
-      bytes->push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-      bytes->push_back(static_cast<char>(0xC0 | (code >> 6)));
-      bytes->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-      bytes->push_back(static_cast<char>(0xE0 | (code >> 12)));
-      bytes->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      bytes->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-      bytes->push_back(static_cast<char>(0xF0 | (code >> 18)));
-      bytes->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-      bytes->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      bytes->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+    if (units[i] == 0) return false;
   }
-  return true;
+  return AppendUTF8FromUTF16(units, length, bytes);
 }
 
 OSErr ConvertPlainName(std::size_t length, const UniChar* units, std::string* bytes) {

@@ -23,29 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/MacTypes.h"
 #include "platform/ScopedDescriptor.h"
-
-using OSErr = int;  // 16-bit File Manager codes, widened
-
-enum : OSErr {
-  noErr = 0,
-  ioErr = -36,        // any cause without a closer code
-  bdNamErr = -37,     // name empty, too long, not UTF-16, or with a '/'
-  tmfoErr = -42,      // too many open files
-  fnfErr = -43,       // no object of that name
-  vLckdErr = -46,     // read-only volume
-  fBsyErr = -47,      // folder not empty, or object busy
-  dupFNErr = -48,     // an object of that name is in the way
-  paramErr = -50,     // null result reference or unusable argument
-  notAFileErr = -1302,  // a folder where a file was expected
-  diffVolErr = -1303,   // object and folder on different volumes
-  errFSNotAFolder = -1407,
-  afpAccessDenied = -5000,  // no permission (or an immutable object)
-};
-
-using UniChar = char16_t;  // one UTF-16 unit
-using TextEncoding = std::uint32_t;
-inline constexpr TextEncoding kTextEncodingUnknown = 0xFFFF;
 
 // Where the search for a free temporary name starts (any value serves); the
 // names tried are its 8 upper-case hex digits, then those of the next values.
@@ -88,6 +67,13 @@ class FSRef {
 // it are trusted and resolved normally. `isFolder` (may be null) tells whether
 // the object is a real folder.
 OSErr FSPathMakeRef(const char* path, FSRef* ref, bool* isFolder);
+// The same with the Mac's parameter types (UTF-8 bytes, a Boolean).
+inline OSErr FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory) {
+  bool isFolder = false;
+  const OSErr result = FSPathMakeRef(reinterpret_cast<const char*>(path), ref, &isFolder);
+  if (isDirectory) *isDirectory = isFolder;
+  return result;
+}
 
 // Makes a reference to the entry `name` (bytes, no '/') of `folder`, without
 // following a link.

@@ -10,6 +10,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libpoppler-glib-dev
   libpugixml-dev libmagic-dev libpng-dev libjpeg62-turbo-dev
   libicu-dev libboost-dev fonts-dejavu-core
+  liburiparser-dev libglib2.0-dev
   file rsync strace
   poppler-utils icnsutils mupdf-tools
 )

@@ -37,14 +37,28 @@ VDKUTF8String::VDKUTF8String(const wchar_t* text) {
 VDKUTF8String::~VDKUTF8String() = default;
 
 VDKUTF16String::VDKUTF16String(const wchar_t* text) {
-  if (IsNonEmpty(text) && g_oSystem) {
-    const long count = g_oSystem->ConvertToUTF16(nullptr, text, VOS_BYTE_ORDER_NATIVE);
+  Convert(text, g_oSystem.get(), VOS_BYTE_ORDER_NATIVE);
+}
+
+VDKUTF16String::VDKUTF16String(const wchar_t* text, VOSSystem* system) {
+  Convert(text, system, system ? system->GetByteOrder() : VOS_BYTE_ORDER_NATIVE);
+}
+
+void VDKUTF16String::Convert(const wchar_t* text, VOSSystem* system, uint32_t byteOrder) {
+  if (IsNonEmpty(text) && system) {
+    const long count = system->ConvertToUTF16(nullptr, text, byteOrder);
     if (count > 0) {
       m_pwData = ZeroedArray<unsigned short>(static_cast<size_t>(count) + 1);
-      g_oSystem->ConvertToUTF16(m_pwData.get(), text, VOS_BYTE_ORDER_NATIVE);
+      system->ConvertToUTF16(m_pwData.get(), text, byteOrder);
     }
   }
   if (!m_pwData) m_pwData = ZeroedArray<unsigned short>(1);
+}
+
+std::size_t VDKUTF16String::length() const {
+  std::size_t units = 0;
+  while (m_pwData[units] != 0) ++units;
+  return units;
 }
 
 VDKUTF16String::~VDKUTF16String() = default;

@@ -30,6 +30,7 @@
 // counts as empty.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -50,19 +51,31 @@ class VDKUTF8String {
   std::unique_ptr<unsigned char[]> m_pbyData;  // never null
 };
 
-// UTF-16 form (host byte order) of a wide text, made by the system service's
-// ConvertToUTF16. Needs the kit's environment; without it the buffer is empty.
+class VOSSystem;
+
+// UTF-16 form (host byte order) of a wide text, made by a system service's
+// ConvertToUTF16.
 class VDKUTF16String {
  public:
+  // Through the kit's environment (g_oSystem) in the native mode (-1);
+  // without the environment the buffer is empty.
   explicit VDKUTF16String(const wchar_t* text);
+  // Through `system`, in the byte order it reports (GetByteOrder, asked
+  // first); a null system gives an empty buffer.
+  VDKUTF16String(const wchar_t* text, VOSSystem* system);
   ~VDKUTF16String();
   VDKUTF16String(const VDKUTF16String&) = delete;
   VDKUTF16String& operator=(const VDKUTF16String&) = delete;
 
   // The zero-terminated units, valid until this object is destroyed.
   operator const unsigned short*() const { return m_pwData.get(); }
+  // The number of units before the terminator. A wide text converts to no
+  // zero unit of its own, so this is the whole converted text.
+  std::size_t length() const;
 
  private:
+  void Convert(const wchar_t* text, VOSSystem* system, uint32_t byteOrder);
+
   std::unique_ptr<unsigned short[]> m_pwData;  // never null
 };
 

@@ -67,11 +67,8 @@ bool WriteUTF8(VOSIO& file, const VOSCHAR* text) {
 
 bool WriteUTF16(VOSIO& file, const VOSCHAR* text) {
   if (!WriteAll(file, &kByteOrderMark, sizeof kByteOrderMark, 1)) return false;
-  const auto units =
-      static_cast<std::size_t>(g_oSystem->ConvertToUTF16(nullptr, text, VOS_BYTE_ORDER_NATIVE));
-  std::vector<VOSCHAR16> utf16(units + 1);
-  g_oSystem->ConvertToUTF16(utf16.data(), text, VOS_BYTE_ORDER_NATIVE);
-  return WriteAll(file, utf16.data(), sizeof(VOSCHAR16), units);
+  const VDKUTF16String utf16(text, g_oSystem.get());
+  return WriteAll(file, static_cast<const unsigned short*>(utf16), sizeof(VOSCHAR16), utf16.length());
 }
 
 VOSPtr<VOSIO> MakeFileStream() {

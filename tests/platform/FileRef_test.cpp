@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "tests/install/merge/TreeFixture.h"
 
@@ -20,6 +22,10 @@ using merge_test::ReadTree;
 using merge_test::ScratchFolder;
 using merge_test::WriteBytes;
 namespace fs = std::filesystem;
+
+// A name as the File Manager takes it: UTF-16 units.
+using UniName = std::vector<UniChar>;
+UniName Units(std::u16string_view text) { return UniName(text.begin(), text.end()); }
 
 FSRef RefTo(const fs::path& path) {
   FSRef ref;
@@ -127,10 +133,10 @@ TEST_F(FileRefTest, MoveRenameWithoutANameKeepsTheName) {
 }
 
 TEST_F(FileRefTest, MoveRenameRefusesWithoutTouchingAnything) {
-  const std::u16string slash = u"a/b", surrogate = {u'a', char16_t(0xD800)}, dots = u"..";
+  const UniName slash = Units(u"a/b"), surrogate = {u'a', 0xD800}, dots = Units(u"..");
   struct Case {
     const char* what;
-    const std::u16string* name;
+    const UniName* name;
     bool nullResult;
     OSErr result;
   };
@@ -160,7 +166,7 @@ TEST_F(FileRefTest, MoveAcrossVolumesIsRefused) {
                                       kTextEncodingUnknown, &moved),
             diffVolErr);
   EXPECT_EQ(errno, EXDEV);
-  const std::u16string name = u"renamed";
+  const UniName name = Units(u"renamed");
   EXPECT_EQ(FSMoveRenameObjectUnicode(RefTo(from() / "object"), RefTo(other), name.size(), name.data(),
                                       kTextEncodingUnknown, &moved),
             diffVolErr);
@@ -177,7 +183,7 @@ TEST_F(FileRefTest, MoveRenameGivesTheNewNameThroughAFreeTemporaryName) {
   WriteBytes(from() / taken, "taken in the old folder");
   std::snprintf(taken, sizeof taken, "%08X", kTemporaryNameSeed + 1);
   WriteBytes(into() / taken, "taken in the new folder");
-  const std::u16string name = u"R\u00E9sum\u00E9-\U0001F600";
+  const UniName name = Units(u"R\u00E9sum\u00E9-\U0001F600");
   const ino_t node = NodeOf(from() / "object");
 
   FSRef moved;
@@ -192,7 +198,7 @@ TEST_F(FileRefTest, MoveRenameGivesTheNewNameThroughAFreeTemporaryName) {
 }
 
 TEST_F(FileRefTest, MoveRenameIntoItsOwnFolderOrOntoTheTemporaryNameSucceeds) {
-  const std::u16string name = u"renamed";
+  const UniName name = Units(u"renamed");
   const ino_t node = NodeOf(from() / "object");
   FSRef moved;
   ASSERT_EQ(FSMoveRenameObjectUnicode(RefTo(from() / "object"), RefTo(from()), name.size(), name.data(),
@@ -204,12 +210,12 @@ TEST_F(FileRefTest, MoveRenameIntoItsOwnFolderOrOntoTheTemporaryNameSucceeds) {
   // A wanted name that is the first free temporary name is reached as well.
   char seed[9];
   std::snprintf(seed, sizeof seed, "%08X", kTemporaryNameSeed);
-  const std::u16string seedName(seed, seed + 8);
+  const UniName seedName(seed, seed + 8);
   ASSERT_EQ(FSMoveRenameObjectUnicode(RefTo(from() / "renamed"), RefTo(into()), seedName.size(),
                                       seedName.data(), kTextEncodingUnknown, &moved),
             noErr);
   EXPECT_EQ(NodeOf(into() / seed), node);
-  ASSERT_EQ(FSMoveRenameObjectUnicode(RefTo(into() / seed), RefTo(from()), 7, u"renamed",
+  ASSERT_EQ(FSMoveRenameObjectUnicode(RefTo(into() / seed), RefTo(from()), 7, Units(u"renamed").data(),
                                       kTextEncodingUnknown, &moved),
             noErr);
 
@@ -222,7 +228,7 @@ TEST_F(FileRefTest, MoveRenameIntoItsOwnFolderOrOntoTheTemporaryNameSucceeds) {
 
 TEST_F(FileRefTest, FailedFinalRenameRestoresTheObject) {
   WriteBytes(into() / "wanted", "already there");
-  const std::u16string name = u"wanted";
+  const UniName name = Units(u"wanted");
   const merge_test::Tree before = ReadTree(scratch_.path());
 
   FSRef moved;
@@ -235,7 +241,7 @@ TEST_F(FileRefTest, FailedFinalRenameRestoresTheObject) {
 
 TEST_F(FileRefTest, FailedMoveRestoresTheObject) {
   if (!scratch_.Lock(into())) GTEST_SKIP() << "no immutable folders on this file system";
-  const std::u16string name = u"wanted";
+  const UniName name = Units(u"wanted");
   const merge_test::Tree before = ReadTree(scratch_.path());
 
   FSRef moved;

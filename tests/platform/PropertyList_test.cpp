@@ -96,3 +96,43 @@ TEST(ReadBundleIdentifierOfExecutable, UsesTheNearestEnclosingAppFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadPropertyListBoolean, ReadsBooleansAndTheTextsInfoPropertyListsWriteForThem) {
+  struct Case {
+    std::string body;
+    bool found;
+    bool value;
+  } cases[] = {
+      {"<key>LSUIElement</key><true/>", true, true},
+      {"<key>LSUIElement</key><false/>", true, false},
+      {"<key>LSUIElement</key><string>1</string>", true, true},
+      {"<key>LSUIElement</key><string>0</string>", true, false},
+      {"<key>LSUIElement</key><string>yes</string>", true, true},
+      {"<key>LSUIElement</key><string>NO</string>", true, false},
+      {"<key>LSUIElement</key><integer>1</integer>", true, true},
+      {"<key>LSUIElement</key><string>maybe</string>", false, false},
+      {"<key>LSUIElement</key><dict/>", false, false},
+      {"<key>Other</key><true/>", false, false},
+  };
+  vdk_test::TempFolder folder{"plist"};
+  const fs::path file = folder / "Info.plist";
+  for (const Case& c : cases) {
+    vdk_test::WriteFile(file, Dictionary(c.body));
+    bool value = !c.value;
+    EXPECT_EQ(ReadPropertyListBoolean(file.c_str(), "LSUIElement", &value), c.found) << c.body;
+    EXPECT_EQ(value, c.value) << c.body;
+  }
+}
+
+TEST(FindBundleOfExecutable, GivesTheNearestApplicationFolder) {
+  std::string bundle;
+  EXPECT_TRUE(FindBundleOfExecutable("/p/Outer.app/Contents/Inner.APP/Contents/MacOS/tool", &bundle));
+  EXPECT_EQ(bundle, "/p/Outer.app/Contents/Inner.APP");
+  EXPECT_FALSE(FindBundleOfExecutable("/usr/bin/app", &bundle));
+  EXPECT_EQ(bundle, "");
+  EXPECT_EQ(InfoPropertyListOfBundle("/p/A.app"), "/p/A.app/Contents/Info.plist");
+}
+
+}  // namespace

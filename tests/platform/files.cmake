@@ -1,8 +1,10 @@
-# File references, the File Manager operations and the file type report.
+# File references, the File Manager operations, the file type report and
+# folder listings.
 if(TARGET vdklib::platform)
   vdk_add_test(platform_files_test
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/FileRef_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/FileType_test.cpp
-    LIBS vdklib::platform)
+      ${CMAKE_CURRENT_LIST_DIR}/DirectoryListing_test.cpp
+    LIBS vdklib::platform vdk_test_support)
 endif()

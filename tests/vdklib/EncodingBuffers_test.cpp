@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/KitEnvironment.h"
+#include "tests/support/RecordingSystem.h"
 #include "tests/support/ScopedCtypeLocale.h"
 #include "vdklib/VDKEncoding.h"
 
@@ -50,6 +51,20 @@ TEST_F(EncodingBuffers, Utf16StringHoldsTheHostOrderUnits) {
   const VDKUTF16String text(L"a\u20ac\U0001F600");
   const std::vector<unsigned short> want{0x61, 0x20AC, 0xD83D, 0xDE00};
   EXPECT_EQ(UnitsOf(text), want);
+}
+
+TEST_F(EncodingBuffers, Utf16StringThroughAGivenSystemUsesTheOrderItReports) {
+  vdk_test::RecordingSystem system(g_oSystem.get());
+  const VDKUTF16String text(L"a\u20ac\U0001F600", &system);
+  EXPECT_EQ(UnitsOf(text), (std::vector<unsigned short>{0x61, 0x20AC, 0xD83D, 0xDE00}));
+  EXPECT_EQ(text.length(), 4u);
+  const std::string order = "ConvertToUTF16(" + std::to_string(VOS_BYTE_ORDER_LITTLE_ENDIAN) + ")";
+  EXPECT_EQ(system.calls, (std::vector<std::string>{"GetByteOrder", order, order}))
+      << "the byte order is asked first, then the counting and the writing pass";
+
+  const VDKUTF16String withoutSystem(L"abc", nullptr);
+  EXPECT_EQ(static_cast<const unsigned short*>(withoutSystem)[0], 0);
+  EXPECT_EQ(withoutSystem.length(), 0u);
 }
 
 TEST_F(EncodingBuffers, NullAndEmptyTextsHoldOneZeroUnit) {

@@ -1,9 +1,11 @@
 // Builds the kit's environment over the installed runtime, uses a runtime
-// string, and tears everything down again. Exit 0 on success.
+// string and the platform bridges, and tears everything down again. Exit 0
+// on success.
 #include <cstdio>
 
 #include "runtime/VOSLocalRuntime.h"
 #include "vdklib/VDK.h"
+#include "vdklib/mac/VDKMac.h"
 
 int main() {
   VOSPtr<VOSRoot> root;
@@ -14,11 +16,14 @@ int main() {
   if (!g_oObjectFactory->CreateStringFromChars(L"installed", text.put())) return 3;
   text->Append(L" package");
   if (!text->IsEqual(L"installed package")) return 4;
+  CFStringRef platform = CreateCFStringFromVOSString(text.get());
+  if (!platform || CFStringGetLength(platform) != 17) return 6;
+  CFRelease(platform);
   text.reset();
 
   VDKTakedownEnvironment();
   root.reset();
-  if (VOSLiveObjectCount() != 0) return 5;
+  if (VOSLiveObjectCount() != 0 || CFLiveObjectCount() != 0) return 5;
   std::puts("consumer: ok");
   return 0;
 }

@@ -1,0 +1,226 @@
+// Shell processes through a real child that writes out its arguments,
+// application directories, and libraries.
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "tests/support/ScopedCtypeLocale.h"
+#include "tests/vdklib/mac/MacTesting.h"
+
+namespace {
+
+using mac_test::MacTest;
+using Arguments = std::vector<std::string>;
+
+class MacShell : public MacTest {
+ protected:
+  // Runs `command` with `arguments` through VDKExecuteShellProcess; the
+  // arguments the probe received, or "(status N)" when it wrote none.
+  Arguments Run(const std::wstring& command, const wchar_t* arguments) {
+    const mac_test::fs::path report = scratch_ / ("args-" + std::to_string(++runs_));
+    const mac_test::ScopedVariable variable("VDK_PROBE_ARGS", report.string());
+    unsigned long pid = 0;
+    if (!VDKExecuteShellProcess(command.c_str(), arguments, 0, &pid, nullptr)) return {"(refused)"};
+    Track(static_cast<pid_t>(pid));
+    const std::optional<int> status = WaitForEnd(static_cast<pid_t>(pid));
+    if (!status) return {"(did not end)"};
+    if (!mac_test::fs::exists(report)) return {"(status " + std::to_string(WEXITSTATUS(*status)) + ")"};
+    return mac_test::SplitReport(vdk_test::ReadFile(report));
+  }
+
+  std::wstring Probe() const { return Widen(VDK_MAC_PROBE); }
+  static std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+ private:
+  int runs_ = 0;
+};
+
+TEST_F(MacShell, SplitsArgumentsAsTheShellLauncherDoes) {
+  struct Row {
+    const wchar_t* arguments;
+    Arguments expected;
+  };
+  const Row rows[] = {
+      {nullptr, {}},
+      {L"", {}},
+      {L" \t\n\v\f\r ", {}},
+      {L"one", {"one"}},
+      {L"  one   two\tthree  ", {"one", "two", "three"}},
+      {L"a \"b c\" 'd e'", {"a", "b c", "d e"}},
+      {L"x\"y z\"", {"y z"}},
+      {L"\"ab\"cd", {"ab"}},
+      {L"\"it's\" 'say \"hi\"'", {"it's", "say \"hi\""}},
+      {L"\"unclosed quote", {"unclosed quote"}},
+      {L"'unclosed to the end  ", {"unclosed to the end  "}},
+      {L"\"\" ''", {"", ""}},
+      {L"\"ab\"'cd'", {"cd"}},
+      {L"caf\u00e9 \U0001F600", {"caf\xC3\xA9", "\xF0\x9F\x98\x80"}},
+      {L"\"<a \"b\" 'c'>\"", {"<a \"b\" 'c'>"}},
+      {L"\"<", {""}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments ? std::string(row.arguments, row.arguments + wcslen(row.arguments)) : "null");
+    EXPECT_EQ(Run(Probe(), row.arguments), row.expected);
+  }
+}
+
+TEST_F(MacShell, AMissingProgramIsAChildThatEndsWith255) {
+  EXPECT_EQ(Run(L"/nonexistent/program", L"a b"), Arguments{"(status 255)"});
+  EXPECT_EQ(Run(L"vdk-no-such-program-on-the-path", nullptr), Arguments{"(status 255)"});
+}
+
+TEST_F(MacShell, ABundleRunsItsOwnExecutableAndAPathInsideOneRunsDirectly) {
+  const mac_test::fs::path bundle = MakeBundle(scratch_.path(), "Args", "com.kavro.args");
+  EXPECT_EQ(Run(Widen(bundle.string()), L"-a \"two words\""), (Arguments{"-a", "two words"}))
+      << "the bundle's executable gets the arguments, no \"open -a\"";
+  EXPECT_EQ(Run(Widen((bundle / "Contents/MacOS/Args").string()), L"x"), Arguments{"x"});
+  // A name with ".app" in the middle and at the end is not a bundle command.
+  EXPECT_EQ(Run(Widen((scratch_ / "no.app.app").string()), nullptr), Arguments{"(status 255)"});
+}
+
+TEST_F(MacShell, OverLongCommandsAndTooManyArgumentsAreRefused) {
+  // A probe reached through a path of exactly 1023 bytes runs; one byte more
+  // is refused, never cut.
+  std::string longPath = scratch_.path().string() + "/";
+  while (longPath.size() < 1023 - 2) longPath += "x/";
+  longPath.resize(1023 - 1);
+  longPath += "p";
+  std::string folder = longPath.substr(0, longPath.rfind('/'));
+  mac_test::fs::create_directories(folder);
+  mac_test::fs::copy_file(VDK_MAC_PROBE, longPath);
+  ASSERT_EQ(longPath.size(), 1023u);
+  EXPECT_EQ(Run(Widen(longPath), L"fits"), Arguments{"fits"});
+  unsigned long pid = 0;
+  EXPECT_FALSE(VDKExecuteShellProcess(Widen(longPath + "q").c_str(), nullptr, 0, &pid, nullptr));
+  EXPECT_EQ(pid, static_cast<unsigned long>(-1)) << "nothing started";
+
+  std::wstring arguments;
+  Arguments expected;
+  for (int i = 0; i < 126; ++i) {
+    arguments += L"a" + std::to_wstring(i) + L" ";
+    expected.push_back("a" + std::to_string(i));
+  }
+  EXPECT_EQ(Run(Probe(), arguments.c_str()), expected) << "the program and 126 arguments fill 127 entries";
+  arguments += L"one-too-many";
+  EXPECT_EQ(Run(Probe(), arguments.c_str()), Arguments{"(refused)"});
+  EXPECT_FALSE(VDKExecuteShellProcess(nullptr, nullptr, 0, &pid, nullptr));
+}
+
+TEST_F(MacShell, TheStatusPollNeverWaitsForTheChild) {
+  const mac_test::fs::path bundle = MakeBundle(scratch_.path(), "Waiter", "com.kavro.waiter");
+  unsigned long pid = 0;
+  // The probe without a report variable waits for a signal: a poll that
+  // blocked would never return.
+  ASSERT_TRUE(VDKExecuteShellProcess(Widen((bundle / "Contents/MacOS/Waiter").string()).c_str(), nullptr, 1, &pid,
+                                     nullptr));
+  Track(static_cast<pid_t>(pid));
+  EXPECT_TRUE(IsAppRunning(static_cast<pid_t>(pid)));
+}
+
+TEST_F(MacShell, LaunchingABundleGivesItsProcessAndWaitsUntilItRuns) {
+  const mac_test::fs::path bundle = MakeBundle(scratch_.path(), "Launched", "com.kavro.launched");
+  for (uint32_t flags : {0u, kVDKLaunchWait, kVDKLaunchFront, kVDKLaunchWait | kVDKLaunchFront}) {
+    SCOPED_TRACE(flags);
+    unsigned long pid = 0;
+    ASSERT_TRUE(ExecuteShellProcessNoArgs(Widen(bundle.string()).c_str(), flags, &pid));
+    Track(static_cast<pid_t>(pid));
+    EXPECT_TRUE(IsAppRunning(static_cast<pid_t>(pid)));
+    EXPECT_NE(getppid(), static_cast<pid_t>(pid));
+    EXPECT_EQ(getsid(static_cast<pid_t>(pid)), static_cast<pid_t>(pid)) << "a session of its own";
+  }
+  unsigned long pid = 0;
+  EXPECT_FALSE(ExecuteShellProcessNoArgs(nullptr, kVDKLaunchWait, &pid));
+  EXPECT_FALSE(ExecuteShellProcessNoArgs(L"", kVDKLaunchWait, &pid));
+  EXPECT_FALSE(ExecuteShellProcessNoArgs(Widen((scratch_ / "Missing.app").string()).c_str(), 0, &pid));
+  mac_test::fs::create_directories(scratch_ / "Empty.app/Contents/MacOS");
+  EXPECT_FALSE(ExecuteShellProcessNoArgs(Widen((scratch_ / "Empty.app").string()).c_str(), 0, &pid))
+      << "a bundle without an executable";
+}
+
+// The folder holding the folder of this test program.
+std::string ParentOfProgramFolder() {
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path(self, static_cast<size_t>(length > 0 ? length : 0));
+  path.resize(path.rfind('/'));
+  path.resize(path.rfind('/') + 1);
+  return path;
+}
+
+TEST_F(MacShell, ApplicationDirectoriesOfAPlainProgramAndOfABundle) {
+  unsigned char bytes[1024];
+  VDKGetApplicationDirectory(bytes, sizeof bytes);
+  const std::string expected = ParentOfProgramFolder();
+  EXPECT_EQ(reinterpret_cast<const char*>(bytes), expected);
+  unsigned char module[1024];
+  VDKGetModuleDirectory(module, sizeof module, nullptr);
+  EXPECT_EQ(reinterpret_cast<const char*>(module), expected);
+
+  unsigned char small[4];
+  VDKGetApplicationDirectory(small, sizeof small);
+  EXPECT_EQ(reinterpret_cast<const char*>(small), expected.substr(0, 3));
+
+  vdk_test::ScopedCtypeLocale locale("C.UTF-8");
+  ASSERT_TRUE(locale.ok());
+  VOSCHAR wide[1024];
+  VDKGetApplicationDirectory(wide, 1024);
+  EXPECT_EQ(std::wstring(wide), Widen(expected));
+  VOSCHAR wideModule[1024];
+  VDKGetModuleDirectory(wideModule, 1024, nullptr);
+  EXPECT_EQ(std::wstring(wideModule), Widen(expected));
+  VOSCHAR wideSmall[4];
+  VDKGetApplicationDirectory(wideSmall, 4);
+  EXPECT_EQ(std::wstring(wideSmall), Widen(expected.substr(0, 3)));
+
+  // Inside a bundle: the folder that holds the bundle.
+  const mac_test::fs::path holder = scratch_ / "Product Folder";
+  const mac_test::fs::path bundle = MakeBundle(holder, "Located", "com.kavro.located");
+  const mac_test::fs::path report = scratch_ / "appdir";
+  const mac_test::ScopedVariable variable("VDK_PROBE_APPDIR", report.string());
+  unsigned long pid = 0;
+  ASSERT_TRUE(ExecuteShellProcessNoArgs(Widen(bundle.string()).c_str(), 0, &pid));
+  Track(static_cast<pid_t>(pid));
+  EXPECT_EQ(mac_test::WaitForFile(report), holder.string() + "/");
+}
+
+TEST_F(MacShell, LibrariesLoadByRelativeOrAbsoluteName) {
+  using Answer = int (*)();
+  const std::string absolute = VDK_MAC_TEST_LIBRARY;
+  const std::string directory = ParentOfProgramFolder();
+  ASSERT_EQ(absolute.compare(0, directory.size(), directory), 0) << "the library lies below the application folder";
+  const std::string relative = absolute.substr(directory.size());
+  ASSERT_NE(relative.find('/'), std::string::npos) << "a subfolder, a slash and a file name";
+
+  for (const std::string& name : {relative, absolute}) {
+    SCOPED_TRACE(name);
+    void* library = VDKLoadLibrary(Widen(name).c_str());
+    ASSERT_NE(library, nullptr) << dlerror();
+    const auto answer = reinterpret_cast<Answer>(VDKGetAddress(library, "vdk_mac_test_library_answer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(VDKGetAddress(library, "no_such_symbol"), nullptr);
+    EXPECT_EQ(VDKFreeLibrary(library), 0);
+  }
+  EXPECT_EQ(VDKLoadLibrary(L"tests/no-such-library.so"), nullptr);
+  EXPECT_EQ(VDKLoadLibrary(nullptr), nullptr);
+  EXPECT_EQ(VDKGetAddress(nullptr, "malloc"), nullptr) << "a null handle is not the whole program";
+  EXPECT_EQ(VDKFreeLibrary(nullptr), -1);
+
+  // A path over 1023 characters is refused, not cut to one that might exist.
+  std::wstring longName = Widen(absolute);
+  while (longName.size() <= 1023) longName.insert(0, L"/.");
+  EXPECT_EQ(VDKLoadLibrary(longName.c_str()), nullptr);
+  std::wstring fits = Widen(absolute);
+  while (fits.size() < 1023) fits.insert(0, L"/");
+  fits.resize(1023 - Widen(absolute).size() + Widen(absolute).size());
+  EXPECT_EQ(fits.size(), 1023u);
+  void* library = VDKLoadLibrary(fits.c_str());
+  EXPECT_NE(library, nullptr) << "1023 characters still load";
+  if (library) VDKFreeLibrary(library);
+}
+
+}  // namespace

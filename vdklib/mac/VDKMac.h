@@ -1,0 +1,12 @@
+// The kit's bridges to the platform, and through them every platform name
+// they use (CoreFoundation, the Process Manager, Apple Events,
+// LaunchServices and Carbon events).
+#pragma once
+
+#include <ApplicationServices/ApplicationServices.h>
+#include <Carbon/Carbon.h>
+#include <CoreFoundation/CoreFoundation.h>
+
+#include "vdklib/mac/VDKMacCoreFoundation.h"
+#include "vdklib/mac/VDKMacProcess.h"
+#include "vdklib/mac/VDKMacShell.h"

@@ -1,0 +1,222 @@
+#include "vdklib/mac/VDKMacShell.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <Carbon/Carbon.h>
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <thread>
+
+#include "vdklib/VDKEncoding.h"
+#include "vdklib/mac/VDKMacCoreFoundation.h"
+
+namespace {
+
+// The UTF-8 form of a wide text; the empty text when it has none.
+std::string UTF8Of(const VOSCHAR* text) {
+  std::string bytes(INKNativeToUTF(nullptr, text), '\0');
+  INKNativeToUTF(reinterpret_cast<unsigned char*>(bytes.data()), text);
+  return bytes;
+}
+
+// What the child runs, made complete before the fork.
+struct PreparedCommand {
+  std::string program;
+  std::vector<std::string> leading;  // the vector's entries before the arguments
+  std::vector<char> argumentText;    // split in place
+  std::vector<char*> arguments;
+  std::vector<char*> vector;         // null-terminated, for execvp
+};
+
+// Whether the first ".app" in the command is at its very end.
+bool NamesApplicationBundle(const std::string& command) {
+  const std::size_t found = command.find(".app");
+  return found != std::string::npos && found + 4 == command.size();
+}
+
+// The executable inside an application bundle; empty when it has none, so
+// that the child ends with 255 as for any program that cannot be found.
+std::string ExecutableOfBundle(const std::string& bundle) {
+  const VDKCFOwned<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
+      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(bundle.data()), static_cast<CFIndex>(bundle.size()), true));
+  const VDKCFOwned<CFBundleRef> application(CFBundleCreate(kCFAllocatorDefault, url.get()));
+  const VDKCFOwned<CFURLRef> executable(application ? CFBundleCopyExecutableURL(application.get()) : nullptr);
+  char path[PATH_MAX];
+  if (!executable ||
+      !CFURLGetFileSystemRepresentation(executable.get(), true, reinterpret_cast<UInt8*>(path), sizeof path)) {
+    return {};
+  }
+  return path;
+}
+
+void PrepareArguments(const VOSCHAR* arguments, PreparedCommand* prepared) {
+  if (!arguments) return;
+  const std::size_t length = std::wcslen(arguments);
+  if (length >= 2 && arguments[0] == L'"' && arguments[1] == L'<') {
+    // One argument: the whole text less its first and last character.
+    const std::wstring inner(arguments + 1, length - 2);
+    const std::string single = UTF8Of(inner.c_str());
+    prepared->argumentText.assign(single.begin(), single.end());
+    prepared->argumentText.push_back('\0');
+    prepared->arguments.push_back(prepared->argumentText.data());
+    return;
+  }
+  prepared->argumentText.assign((4 * length + 16) & ~std::size_t{15}, '\0');
+  INKNativeToUTF(reinterpret_cast<unsigned char*>(prepared->argumentText.data()), arguments);
+  VDKSplitShellArguments(prepared->argumentText.data(), &prepared->arguments);
+}
+
+// False when the command must be refused: too long, or too many entries.
+bool Prepare(const VOSCHAR* command, const VOSCHAR* arguments, PreparedCommand* prepared) {
+  if (INKNativeToUTF(nullptr, command) > kVDKLongestCommand) return false;
+  const std::string utf8 = UTF8Of(command);
+  prepared->program = NamesApplicationBundle(utf8) ? ExecutableOfBundle(utf8) : utf8;
+  prepared->leading = {prepared->program};
+  PrepareArguments(arguments, prepared);
+  if (prepared->leading.size() + prepared->arguments.size() > kVDKMostArgumentEntries) return false;
+  for (std::string& entry : prepared->leading) prepared->vector.push_back(entry.data());
+  prepared->vector.insert(prepared->vector.end(), prepared->arguments.begin(), prepared->arguments.end());
+  prepared->vector.push_back(nullptr);
+  return true;
+}
+
+LSLaunchFlags LaunchFlagsFor(uint32_t flags) {
+  const bool wait = (flags & kVDKLaunchWait) != 0, front = (flags & kVDKLaunchFront) != 0;
+  if (!wait) return front ? kLSLaunchAsync : kLSLaunchAsync | kLSLaunchDontSwitch;
+  return front ? LSLaunchFlags{0} : LSLaunchFlags{kLSLaunchDontSwitch};
+}
+
+bool WaitUntilRunning(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kVDKLaunchWaitLimitMilliseconds);
+  while (!(pid != 0 && getsid(pid) != -1)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    usleep(100);
+  }
+  return true;
+}
+
+// The application directory's bytes from a working buffer of `room` bytes;
+// false when the location does not fit in it.
+bool ApplicationDirectory(std::size_t room, std::string* directory) {
+  directory->clear();
+  std::vector<char> path(room, '\0');
+  const VDKCFOwned<CFURLRef> url(CFBundleCopyBundleURL(CFBundleGetMainBundle()));
+  if (!url || !CFURLGetFileSystemRepresentation(url.get(), true, reinterpret_cast<UInt8*>(path.data()),
+                                                static_cast<CFIndex>(room))) {
+    return false;
+  }
+  const char* last = std::strrchr(path.data(), '/');
+  if (!last) return false;
+  directory->assign(path.data(), static_cast<std::size_t>(last - path.data()));
+  directory->push_back('/');
+  return true;
+}
+
+}  // namespace
+
+void VDKSplitShellArguments(char* text, std::vector<char*>* arguments) {
+  char* cursor = text;
+  for (;;) {
+    while (*cursor && std::isspace(static_cast<unsigned char>(*cursor))) ++cursor;
+    if (!*cursor) return;
+    arguments->push_back(cursor);
+    char quote = 0;
+    for (; *cursor && (quote || !std::isspace(static_cast<unsigned char>(*cursor))); ++cursor) {
+      if (!quote && (*cursor == '"' || *cursor == '\'')) {
+        quote = *cursor;
+        arguments->back() = cursor + 1;  // what came before the quote is dropped
+      } else if (quote && *cursor == quote) {
+        quote = 0;
+        *cursor = '\0';  // what follows, up to the argument's end, is dropped
+      }
+    }
+    if (*cursor) *cursor++ = '\0';
+  }
+}
+
+bool VDKExecuteShellProcess(const VOSCHAR* command, const VOSCHAR* arguments, uint32_t flags, unsigned long* pid,
+                            VOSDebug*) {
+  PreparedCommand prepared;
+  if (!command || !Prepare(command, arguments, &prepared)) {
+    if (pid) *pid = static_cast<unsigned long>(-1);
+    return false;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    execvp(prepared.program.c_str(), prepared.vector.data());
+    _exit(255);  // no clean-up of the parent's state
+  }
+  if (pid) *pid = static_cast<unsigned long>(static_cast<long>(child));
+  if (child > 0 && (flags & 1u) != 0) {
+    int status = 0;
+    waitpid(child, &status, WNOHANG);
+  }
+  return true;
+}
+
+bool ExecuteShellProcessNoArgs(const VOSCHAR* application, uint32_t flags, unsigned long* pid) {
+  if (!application || !application[0]) return false;
+  unsigned char path[1025];
+  if (INKNativeToUTF(nullptr, application) >= sizeof path) return false;
+  INKNativeToUTF(path, application);
+  FSRef reference;
+  Boolean isDirectory = false;
+  if (FSPathMakeRef(path, &reference, &isDirectory) != noErr) return false;
+  const LSApplicationParameters parameters = {0, LaunchFlagsFor(flags), &reference, nullptr, nullptr, nullptr, nullptr};
+  ProcessSerialNumber psn = {0, kNoProcess};
+  if (LSOpenApplication(&parameters, &psn) != noErr) return false;
+  pid_t launched = 0;
+  if (GetProcessPID(&psn, &launched) != noErr) return false;
+  if (pid) *pid = static_cast<unsigned long>(launched);
+  return (flags & kVDKLaunchWait) == 0 || WaitUntilRunning(launched);
+}
+
+void VDKGetApplicationDirectory(unsigned char* buffer, std::size_t size) {
+  if (!buffer || size == 0) return;
+  std::string directory;
+  ApplicationDirectory(1024, &directory);
+  std::snprintf(reinterpret_cast<char*>(buffer), size, "%s", directory.c_str());
+}
+
+void VDKGetApplicationDirectory(VOSCHAR* buffer, std::size_t size) {
+  if (!buffer || size == 0) return;
+  char narrow[1024];
+  VDKGetApplicationDirectory(reinterpret_cast<unsigned char*>(narrow), sizeof narrow);
+  buffer[0] = 0;
+  std::swprintf(buffer, size, L"%s", narrow);
+}
+
+void VDKGetModuleDirectory(unsigned char* buffer, std::size_t size, void*) { VDKGetApplicationDirectory(buffer, size); }
+
+void VDKGetModuleDirectory(VOSCHAR* buffer, std::size_t size, void*) { VDKGetApplicationDirectory(buffer, size); }
+
+void* VDKLoadLibrary(const VOSCHAR* name) {
+  if (!name) return nullptr;
+  std::wstring path;
+  if (name[0] != L'/') {
+    std::string directory;
+    if (!ApplicationDirectory(PATH_MAX, &directory)) return nullptr;
+    std::vector<VOSCHAR> wide(directory.size() + 1, 0);
+    if (std::swprintf(wide.data(), wide.size(), L"%s", directory.c_str()) < 0) return nullptr;
+    path = wide.data();
+  }
+  path += name;
+  if (path.size() > kVDKLongestLibraryPath) return nullptr;
+  std::vector<char> narrow(4 * path.size() + 4, '\0');
+  const int written = std::snprintf(narrow.data(), narrow.size(), "%ls", path.c_str());
+  if (written < 0 || static_cast<std::size_t>(written) >= narrow.size()) return nullptr;
+  return dlopen(narrow.data(), RTLD_NOW | RTLD_GLOBAL);
+}
+
+void* VDKGetAddress(void* handle, const char* symbol) { return handle && symbol ? dlsym(handle, symbol) : nullptr; }
+
+int VDKFreeLibrary(void* handle) { return handle ? dlclose(handle) : -1; }
