@@ -8,9 +8,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   libcairo2-dev libpango1.0-dev libpoppler-glib-dev
-  libpugixml-dev libmagic-dev libpng-dev libjpeg62-turbo-dev
+  libpugixml-dev libmagic-dev libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev
   libicu-dev libboost-dev fonts-dejavu-core
   liburiparser-dev libglib2.0-dev
+  python3-pil imagemagick
   file rsync strace
   poppler-utils icnsutils mupdf-tools
 )

@@ -1,0 +1,132 @@
+#include "runtime/graphics/GraphicsPixels.h"
+
+#include <sys/mman.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "runtime/VGSGraphics.h"
+
+namespace vgs_local {
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+// Below this a heap block is as cheap as a mapping.
+constexpr size_t kMapFromBytes = size_t{4} << 20;
+
+size_t RoundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
+
+// A mapping of `bytes` (a multiple of kHugePage) starting on a kHugePage
+// boundary: map one huge page more and give back the ends.
+void* MapAligned(size_t bytes) {
+  const size_t padded = bytes + kHugePage;
+  void* raw = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = RoundUp(start, kHugePage);
+  if (aligned > start) munmap(raw, aligned - start);
+  const uintptr_t end = start + padded;
+  if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
+  void* region = reinterpret_cast<void*>(aligned);
+  madvise(region, bytes, MADV_HUGEPAGE);  // advice only: without it, small pages
+  return region;
+}
+
+// kUnpremultiplied[a][c]: round(c x 255 / a), at most 255.
+struct UnpremultiplyTable {
+  std::array<std::array<uint8_t, 256>, 256> values{};
+  UnpremultiplyTable() {
+    for (uint32_t a = 1; a < 256; ++a)
+      for (uint32_t c = 0; c < 256; ++c) {
+        const uint32_t v = (c * 255 + a / 2) / a;
+        values[a][c] = static_cast<uint8_t>(v > 255 ? 255 : v);
+      }
+  }
+};
+
+const UnpremultiplyTable& Unpremultiplied() {
+  static const UnpremultiplyTable table;
+  return table;
+}
+
+}  // namespace
+
+bool IsAllowedSize(uint64_t width, uint64_t height) {
+  return width <= VGS_MAX_BITMAP_SIDE && height <= VGS_MAX_BITMAP_SIDE &&
+         width * height <= VGS_MAX_BITMAP_PIXELS;
+}
+
+PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
+    : words_(std::exchange(other.words_, nullptr)),
+      count_(std::exchange(other.count_, 0)),
+      mappedBytes_(std::exchange(other.mappedBytes_, 0)) {}
+
+PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
+  if (this != &other) {
+    Free();
+    words_ = std::exchange(other.words_, nullptr);
+    count_ = std::exchange(other.count_, 0);
+    mappedBytes_ = std::exchange(other.mappedBytes_, 0);
+  }
+  return *this;
+}
+
+PixelBuffer::~PixelBuffer() { Free(); }
+
+bool PixelBuffer::Allocate(size_t words) {
+  Free();
+  if (words == 0) return true;
+  const size_t bytes = words * sizeof(uint32_t);
+  if (bytes >= kMapFromBytes) {
+    const size_t mapped = RoundUp(bytes, kHugePage);
+    words_ = static_cast<uint32_t*>(MapAligned(mapped));  // zero-filled by the kernel
+    if (words_) mappedBytes_ = mapped;
+  } else {
+    words_ = static_cast<uint32_t*>(std::calloc(words, sizeof(uint32_t)));
+  }
+  if (!words_) return false;
+  count_ = words;
+  return true;
+}
+
+void PixelBuffer::Free() {
+  if (mappedBytes_) munmap(words_, mappedBytes_);
+  else std::free(words_);
+  words_ = nullptr;
+  count_ = 0;
+  mappedBytes_ = 0;
+}
+
+void Premultiply(const uint32_t* straight, uint32_t* premultiplied, size_t count) {
+  // Red and blue in one word, 16 bits each: c x a + 128 stays below 2^16,
+  // so both round exactly as MulDiv255 does, without a branch per pixel.
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t p = straight[i];
+    const uint32_t a = p >> 24;
+    uint32_t redBlue = (p & 0x00FF00FFu) * a + 0x00800080u;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t green = ((p >> 8) & 0xFFu) * a + 0x80u;
+    green = ((green + (green >> 8)) >> 8) & 0xFFu;
+    premultiplied[i] = (a << 24) | redBlue | (green << 8);
+  }
+}
+
+void Unpremultiply(const uint32_t* premultiplied, uint32_t* straight, size_t count) {
+  const auto& table = Unpremultiplied().values;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t p = premultiplied[i];
+    const uint32_t a = p >> 24;
+    if (a == 0xFF || a == 0) {
+      straight[i] = a ? p : 0;
+      continue;
+    }
+    const auto& row = table[a];
+    straight[i] = (a << 24) | (uint32_t{row[(p >> 16) & 0xFF]} << 16) |
+                  (uint32_t{row[(p >> 8) & 0xFF]} << 8) | row[p & 0xFF];
+  }
+}
+
+}  // namespace vgs_local

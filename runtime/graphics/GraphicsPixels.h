@@ -1,0 +1,46 @@
+// Pixel storage and conversions of the graphics runtime: size limits, large
+// buffers that fault little, and the conversion between straight words
+// (what callers see) and premultiplied words (what cairo draws on).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vgs_local {
+
+// Whether a width x height bitmap is within the runtime's limits (0 allowed).
+bool IsAllowedSize(uint64_t width, uint64_t height);
+
+// An owned buffer of 32-bit words, zero-filled. Large ones are mapped 2 MiB
+// aligned with huge-page advice, so a first touch faults a few large pages
+// instead of thousands of small ones.
+class PixelBuffer {
+ public:
+  PixelBuffer() = default;
+  PixelBuffer(const PixelBuffer&) = delete;
+  PixelBuffer& operator=(const PixelBuffer&) = delete;
+  PixelBuffer(PixelBuffer&& other) noexcept;
+  PixelBuffer& operator=(PixelBuffer&& other) noexcept;
+  ~PixelBuffer();
+
+  // Replaces the buffer by `words` zero words; false (and empty) when the
+  // memory cannot be had.
+  bool Allocate(size_t words);
+  void Free();
+
+  uint32_t* data() const { return words_; }
+  size_t size() const { return count_; }
+
+ private:
+  uint32_t* words_ = nullptr;
+  size_t count_ = 0;
+  size_t mappedBytes_ = 0;  // 0: from the heap
+};
+
+// straight 0xAARRGGBB -> premultiplied, each channel round(c x a / 255).
+void Premultiply(const uint32_t* straight, uint32_t* premultiplied, size_t count);
+// premultiplied -> straight, each channel round(c x 255 / a), at most 255;
+// alpha 0 gives 0.
+void Unpremultiply(const uint32_t* premultiplied, uint32_t* straight, size_t count);
+
+}  // namespace vgs_local

@@ -1,0 +1,13 @@
+# The graphics runtime: bitmaps, drawing, text, the coders and the image
+# table. Every picture a test draws is written under test-pictures/.
+if(TARGET vdklib::graphics)
+  vdk_add_test(vdk_graphics_test
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/graphics/Bitmap_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/graphics/Drawing_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/graphics/Text_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/graphics/Codecs_test.cpp
+    LIBS vdklib::graphics vdklib::runtime vdk_test_support)
+  target_compile_definitions(vdk_graphics_test PRIVATE
+    VGS_TEST_PICTURES="${CMAKE_BINARY_DIR}/test-pictures")
+endif()
