@@ -4,10 +4,13 @@
 #include "runtime/VOSInterface.h"
 
 // Open modes are bit sets: bit 0 read, bit 1 write, bit 2 create the file
-// (mode 0644 before the umask) and cut it to empty.
+// (mode 0644 before the umask) and cut it to empty; bit 3, with bit 2, makes
+// the file new: the open fails when anything (a symbolic link included)
+// already is at the path, so nothing there is ever emptied or followed.
 inline constexpr uint32_t VOS_IO_MODE_READ = 1;         // existing file, read only
 inline constexpr uint32_t VOS_IO_MODE_WRITE_TEXT = 6;   // write only, created or emptied
 inline constexpr uint32_t VOS_IO_MODE_READ_WRITE = 7;   // read and write, created or emptied
+inline constexpr uint32_t VOS_IO_MODE_READ_WRITE_NEW = 15;  // read and write, a new file
 
 // Stream states as GetState reports them.
 inline constexpr uint32_t VOS_IO_STATE_CLOSED = 0;  // not open

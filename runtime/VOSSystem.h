@@ -12,6 +12,14 @@ class VOSFileSystem : public VOSInterface {
   // has no extension: false and *extension null. The string is new, one
   // reference, the caller's.
   virtual bool GetExtension(const VOSCHAR* path, VOSString** extension) = 0;
+  // Gives the file at `from` the path `to` in one step (rename(2)): a file
+  // already at `to` is replaced, and a reader sees either the old file or
+  // the new one, never a mix. Both paths must lie on the same file system.
+  // False, and nothing changed, when it cannot be done.
+  virtual bool Rename(const VOSCHAR* from, const VOSCHAR* to) = 0;
+  // Removes the file (or symbolic link) at the path; never a folder. False
+  // when there is nothing to remove or it cannot be removed.
+  virtual bool Remove(const VOSCHAR* path) = 0;
 };
 
 // Two-pass conversions: called with a null destination they return the

@@ -8,4 +8,5 @@
 #include "vdklib/VDKObject.h"
 #include "vdklib/VDKCollections.h"
 #include "vdklib/VDKGeometry.h"
+#include "vdklib/VDKGraphics.h"
 #include "vdklib/VDKEncoding.h"

@@ -171,6 +171,14 @@ class VDKArray {
     if (handedOut) element->Release();
   }
 
+  // Replaces the element at `index` (below GetSize()) by a new element
+  // holding a copy of `value`; the array holds the only reference to it.
+  void SetAt(unsigned long index, const T& value) {
+    unsigned char handedOut = 0;
+    VDKObject<T>* element = Handler::CreateNew(value, handedOut);
+    Verify()->SetAt(static_cast<uint32_t>(index), element);
+    if (handedOut) element->Release();
+  }
   // Removes every element.
   void RemoveAll() { Verify()->RemoveAll(); }
 

@@ -23,6 +23,7 @@ namespace {
 constexpr uint32_t kModeRead = 1;
 constexpr uint32_t kModeWrite = 2;
 constexpr uint32_t kModeCreate = 4;
+constexpr uint32_t kModeNew = 8;
 
 // The open(2) flags of a mode, or -1 for a mode that neither reads nor writes.
 int OpenFlagsOf(uint32_t mode) {
@@ -39,7 +40,9 @@ int OpenFlagsOf(uint32_t mode) {
     return -1;
   if (mode & kModeCreate) {
     if (!writes) return -1;
-    flags |= O_CREAT | O_TRUNC;
+    flags |= (mode & kModeNew) ? O_CREAT | O_EXCL : O_CREAT | O_TRUNC;
+  } else if (mode & kModeNew) {
+    return -1;
   }
   return flags;
 }

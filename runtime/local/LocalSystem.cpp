@@ -1,6 +1,9 @@
 // The system service (byte order, path separator, flags, conversions) and
 // the file-system object.
+#include <unistd.h>
+
 #include <bit>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -31,6 +34,14 @@ class LocalFileSystem final : public RefCounted<VOSFileSystem> {
     const size_t dot = name.rfind(L'.');
     if (dot == std::wstring_view::npos || dot == 0 || dot + 1 == name.size()) return false;
     return HandOut(NewString(name.substr(dot + 1)), extension);
+  }
+  bool Rename(const VOSCHAR* from, const VOSCHAR* to) override {
+    if (!from || !*from || !to || !*to) return false;
+    return ::rename(ToUTF8(from).c_str(), ToUTF8(to).c_str()) == 0;
+  }
+  bool Remove(const VOSCHAR* path) override {
+    if (!path || !*path) return false;
+    return ::unlink(ToUTF8(path).c_str()) == 0;
   }
 };
 

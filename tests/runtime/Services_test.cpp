@@ -1,10 +1,13 @@
 // The system's file-system object and flags, the object factory's
 // variables, the debug service's sinks, thread services and polygons.
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "runtime/local/LocalUnicode.h"
 #include "tests/runtime/RuntimeTesting.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"
 
 namespace {
@@ -38,6 +41,32 @@ TEST_F(ServicesTest, FileSystemAnswersAPathsExtension) {
   }
   VOSPtr<VOSString> none;
   EXPECT_FALSE(files->GetExtension(nullptr, none.put()));
+}
+
+TEST_F(ServicesTest, FileSystemRenamesOverAFileAndRemovesFiles) {
+  vdk_test::TempFolder folder("vdk-files");
+  ASSERT_TRUE(folder.ok());
+  const auto path = [&](const char* name) { return vos_local::DecodeUTF8((folder / name).string()); };
+  vdk_test::WriteFile(folder / "new", "new bytes");
+  vdk_test::WriteFile(folder / "old", "old bytes");
+  std::filesystem::create_directory(folder / "dir");
+  VOSPtr<VOSFileSystem> files;
+  ASSERT_TRUE(system_->CreateFileSystem(files.put()));
+
+  EXPECT_TRUE(files->Rename(path("new").c_str(), path("old").c_str())) << "replaces the file there";
+  EXPECT_EQ(vdk_test::ReadFile(folder / "old"), "new bytes");
+  EXPECT_FALSE(std::filesystem::exists(folder / "new"));
+  EXPECT_FALSE(files->Rename(path("missing").c_str(), path("other").c_str()));
+  EXPECT_FALSE(files->Rename(nullptr, path("old").c_str()));
+  EXPECT_FALSE(files->Rename(path("old").c_str(), L""));
+  EXPECT_EQ(vdk_test::ReadFile(folder / "old"), "new bytes") << "a failed rename changes nothing";
+
+  EXPECT_TRUE(files->Remove(path("old").c_str()));
+  EXPECT_FALSE(std::filesystem::exists(folder / "old"));
+  EXPECT_FALSE(files->Remove(path("old").c_str())) << "nothing left to remove";
+  EXPECT_FALSE(files->Remove(path("dir").c_str())) << "never a folder";
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "dir"));
+  EXPECT_FALSE(files->Remove(nullptr));
 }
 
 class ConfiguredTest : public RuntimeTest {

@@ -90,6 +90,24 @@ TEST_F(StreamTest, WriteModesCreateOrEmptyTheFile) {
   EXPECT_EQ(std::string(back, 4), "1234");
 }
 
+TEST_F(StreamTest, NewFileModeNeverTouchesWhatIsAtThePath) {
+  WriteFile("old", "previous content");
+  std::filesystem::create_symlink(folder_ / "target", folder_ / "link");
+  VOSPtr<VOSIO> stream;
+  ASSERT_TRUE(io_->CreateIO(stream.put()));
+  EXPECT_FALSE(stream->Open(PathOf("old").c_str(), VOS_IO_MODE_READ_WRITE_NEW));
+  EXPECT_EQ(ReadFile("old"), "previous content");
+  EXPECT_FALSE(stream->Open(PathOf("link").c_str(), VOS_IO_MODE_READ_WRITE_NEW))
+      << "a dangling link is something at the path";
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "target"));
+  EXPECT_FALSE(stream->Open(PathOf("x").c_str(), 9)) << "new without create";
+
+  ASSERT_TRUE(stream->Open(PathOf("fresh").c_str(), VOS_IO_MODE_READ_WRITE_NEW));
+  ASSERT_TRUE(stream->Write("xy", 1, 2, nullptr));
+  stream->Close();
+  EXPECT_EQ(ReadFile("fresh"), "xy");
+}
+
 TEST_F(StreamTest, RefusesWhatItCannotDo) {
   VOSPtr<VOSIO> stream;
   ASSERT_TRUE(io_->CreateIO(stream.put()));
