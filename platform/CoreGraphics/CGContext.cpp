@@ -80,6 +80,11 @@ bool Attach(CGContext& context) {
 
 CGContext::~CGContext() = default;
 
+CFTypeID CGContextGetTypeID() {
+  static const CFTypeID type = CFRuntimeRegisterType();
+  return type;
+}
+
 void CGContext::Flush() {
   cairo_surface_flush(surface.get());
   if (direct) return;
@@ -119,8 +124,8 @@ CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t height, size
   return context.release();
 }
 
-CGContextRef CGContextRetain(CGContextRef context) { return CGObjectRetain(context); }
-void CGContextRelease(CGContextRef context) { CGObjectRelease(context); }
+CGContextRef CGContextRetain(CGContextRef context) { return CGRetained(context); }
+void CGContextRelease(CGContextRef context) { CFRelease(context); }
 
 void* CGBitmapContextGetData(CGContextRef context) { return context ? context->data : nullptr; }
 size_t CGBitmapContextGetWidth(CGContextRef context) { return context ? context->width : 0; }

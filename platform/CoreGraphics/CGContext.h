@@ -11,6 +11,8 @@
 struct CGContext;
 using CGContextRef = CGContext*;
 
+CFTypeID CGContextGetTypeID();
+
 // A context drawing into width x height pixels of bytesPerRow bytes at
 // `data` (caller memory, which must outlive the context; null lets the
 // context allocate zero-filled memory of its own, with bytesPerRow 0
@@ -25,8 +27,8 @@ using CGContextRef = CGContext*;
 // size, rows too short for their pixels, or sizes that overflow.
 CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t height, size_t bitsPerComponent,
                                    size_t bytesPerRow, CGColorSpaceRef space, uint32_t bitmapInfo);
+// As CFRetain and CFRelease (null is ignored).
 CGContextRef CGContextRetain(CGContextRef context);
-// Null is ignored.
 void CGContextRelease(CGContextRef context);
 
 void* CGBitmapContextGetData(CGContextRef context);

@@ -6,10 +6,13 @@
 // it (and so the memory) alive until the last of them is released.
 #pragma once
 
+#include "CoreFoundation/CFData.h"
 #include "CoreGraphics/CGGeometry.h"
 
 struct CGDataProvider;
 using CGDataProviderRef = CGDataProvider*;
+
+CFTypeID CGDataProviderGetTypeID();
 
 using CGDataProviderReleaseDataCallback = void (*)(void* info, const void* data, size_t size);
 
@@ -20,6 +23,9 @@ CGDataProviderRef CGDataProviderCreateWithData(void* info, const void* data, siz
 // A provider over the whole contents of the file at `filename` (read once,
 // now); null when the file cannot be read.
 CGDataProviderRef CGDataProviderCreateWithFilename(const char* filename);
+// As CFRetain and CFRelease (null is ignored).
 CGDataProviderRef CGDataProviderRetain(CGDataProviderRef provider);
-// Null is ignored.
 void CGDataProviderRelease(CGDataProviderRef provider);
+// A new data object with a copy of the provider's bytes (the caller releases
+// it); null for a null provider.
+CFDataRef CGDataProviderCopyData(CGDataProviderRef provider);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "CoreFoundation/CFBase.h"
+
 using CGFloat = float;
 
 struct CGPoint {

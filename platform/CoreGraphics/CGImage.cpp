@@ -3,9 +3,22 @@
 
 #include "CoreGraphics/CGInternal.h"
 
+CFTypeID CGColorSpaceGetTypeID() {
+  static const CFTypeID type = CFRuntimeRegisterType();
+  return type;
+}
+CFTypeID CGDataProviderGetTypeID() {
+  static const CFTypeID type = CFRuntimeRegisterType();
+  return type;
+}
+CFTypeID CGImageGetTypeID() {
+  static const CFTypeID type = CFRuntimeRegisterType();
+  return type;
+}
+
 CGColorSpaceRef CGColorSpaceCreateDeviceRGB() { return new (std::nothrow) CGColorSpace; }
-CGColorSpaceRef CGColorSpaceRetain(CGColorSpaceRef space) { return CGObjectRetain(space); }
-void CGColorSpaceRelease(CGColorSpaceRef space) { CGObjectRelease(space); }
+CGColorSpaceRef CGColorSpaceRetain(CGColorSpaceRef space) { return CGRetained(space); }
+void CGColorSpaceRelease(CGColorSpaceRef space) { CFRelease(space); }
 size_t CGColorSpaceGetNumberOfComponents(CGColorSpaceRef space) { return space ? space->components : 0; }
 
 CGDataProviderRef CGDataProviderCreateWithData(void* info, const void* data, size_t size,
@@ -39,8 +52,14 @@ CGDataProviderRef CGDataProviderCreateWithFilename(const char* filename) {
   return provider;
 }
 
-CGDataProviderRef CGDataProviderRetain(CGDataProviderRef provider) { return CGObjectRetain(provider); }
-void CGDataProviderRelease(CGDataProviderRef provider) { CGObjectRelease(provider); }
+CGDataProviderRef CGDataProviderRetain(CGDataProviderRef provider) { return CGRetained(provider); }
+void CGDataProviderRelease(CGDataProviderRef provider) { CFRelease(provider); }
+
+CFDataRef CGDataProviderCopyData(CGDataProviderRef provider) {
+  if (!provider) return nullptr;
+  return CFDataCreate(kCFAllocatorDefault, static_cast<const UInt8*>(provider->data),
+                      static_cast<CFIndex>(provider->size));
+}
 
 CGImageRef CGImageCreate(size_t width, size_t height, size_t bitsPerComponent, size_t bitsPerPixel,
                          size_t bytesPerRow, CGColorSpaceRef space, CGBitmapInfo bitmapInfo,
@@ -64,13 +83,13 @@ CGImageRef CGImageCreate(size_t width, size_t height, size_t bitsPerComponent, s
   image->bytesPerRow = bytesPerRow;
   image->bitmapInfo = bitmapInfo;
   image->layout = *layout;
-  image->space.reset(CGObjectRetain(space));
-  image->provider.reset(CGObjectRetain(provider));
+  image->space.reset(CGRetained(space));
+  image->provider.reset(CGRetained(provider));
   return image;
 }
 
-CGImageRef CGImageRetain(CGImageRef image) { return CGObjectRetain(image); }
-void CGImageRelease(CGImageRef image) { CGObjectRelease(image); }
+CGImageRef CGImageRetain(CGImageRef image) { return CGRetained(image); }
+void CGImageRelease(CGImageRef image) { CFRelease(image); }
 
 size_t CGImageGetWidth(CGImageRef image) { return image ? image->width : 0; }
 size_t CGImageGetHeight(CGImageRef image) { return image ? image->height : 0; }

@@ -8,6 +8,8 @@
 struct CGImage;
 using CGImageRef = CGImage*;
 
+CFTypeID CGImageGetTypeID();
+
 // Where the alpha channel sits and whether colour is premultiplied by it.
 using CGImageAlphaInfo = uint32_t;
 inline constexpr CGImageAlphaInfo kCGImageAlphaNone = 0;                // RGB, opaque
@@ -49,8 +51,8 @@ CGImageRef CGImageCreate(size_t width, size_t height, size_t bitsPerComponent, s
                          size_t bytesPerRow, CGColorSpaceRef space, CGBitmapInfo bitmapInfo,
                          CGDataProviderRef provider, const CGFloat* decode, bool shouldInterpolate,
                          CGColorRenderingIntent intent);
+// As CFRetain and CFRelease (null is ignored).
 CGImageRef CGImageRetain(CGImageRef image);
-// Null is ignored.
 void CGImageRelease(CGImageRef image);
 
 // The image's properties as created; 0 (or null) for a null image. The

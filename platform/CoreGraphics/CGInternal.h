@@ -6,17 +6,27 @@
 #include <memory>
 #include <vector>
 
+#include "CoreFoundation/CFRuntime.h"
 #include "CoreGraphics/CGContext.h"
-#include "CoreGraphics/CGObject.h"
 #include "CoreGraphics/CGPixelLayout.h"
 
-struct CGColorSpace final : CGObject {
+// Retains a possibly null object and returns it.
+template <class Object>
+Object* CGRetained(Object* object) {
+  if (object) CFRetain(object);
+  return object;
+}
+template <class Object>
+using CGOwned = CFOwned<Object*>;
+
+struct CGColorSpace final : CFRuntimeBase {
+  CGColorSpace() : CFRuntimeBase(CGColorSpaceGetTypeID()) {}
   size_t components = 3;
 };
 
-struct CGDataProvider final : CGObject {
+struct CGDataProvider final : CFRuntimeBase {
   CGDataProvider(void* infoIn, const void* dataIn, size_t sizeIn, CGDataProviderReleaseDataCallback releaseIn)
-      : info(infoIn), data(dataIn), size(sizeIn), release(releaseIn) {}
+      : CFRuntimeBase(CGDataProviderGetTypeID()), info(infoIn), data(dataIn), size(sizeIn), release(releaseIn) {}
   ~CGDataProvider() override {
     if (release) release(info, data, size);
   }
@@ -27,13 +37,6 @@ struct CGDataProvider final : CGObject {
   const CGDataProviderReleaseDataCallback release;
 };
 
-// Releases one object of this layer when it goes.
-struct CGObjectReleaser {
-  void operator()(CGObject* object) const { CGObjectRelease(object); }
-};
-template <class Object>
-using CGOwned = std::unique_ptr<Object, CGObjectReleaser>;
-
 struct CairoSurfaceDestroyer {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
@@ -43,7 +46,8 @@ struct CairoDestroyer {
 };
 using Cairo = std::unique_ptr<cairo_t, CairoDestroyer>;
 
-struct CGImage final : CGObject {
+struct CGImage final : CFRuntimeBase {
+  CGImage() : CFRuntimeBase(CGImageGetTypeID()) {}
   size_t width = 0;
   size_t height = 0;
   size_t bytesPerRow = 0;
@@ -60,7 +64,8 @@ struct CGImage final : CGObject {
 // The context's cairo state draws either straight into the caller's memory
 // (when cairo's own layout is the memory's) or into a surface of its own
 // whose pixels are written back after every drawing call.
-struct CGContext final : CGObject {
+struct CGContext final : CFRuntimeBase {
+  CGContext() : CFRuntimeBase(CGContextGetTypeID()) {}
   ~CGContext() override;
 
   uint8_t* data = nullptr;

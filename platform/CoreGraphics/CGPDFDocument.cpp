@@ -14,7 +14,8 @@ struct CGPDFPage {
   PopplerPage* poppler = nullptr;  // made on first use, under the document's lock
 };
 
-struct CGPDFDocument final : CGObject {
+struct CGPDFDocument final : CFRuntimeBase {
+  CGPDFDocument() : CFRuntimeBase(CGPDFDocumentGetTypeID()) {}
   ~CGPDFDocument() override {
     for (CGPDFPage& page : pages) {
       if (page.poppler) g_object_unref(page.poppler);
@@ -74,7 +75,7 @@ CGPDFDocumentRef CGPDFDocumentCreateWithProvider(CGDataProviderRef provider) {
   if (!provider) return nullptr;
   CGOwned<CGPDFDocument> document(new (std::nothrow) CGPDFDocument);
   if (!document) return nullptr;
-  document->provider.reset(CGObjectRetain(provider));
+  document->provider.reset(CGRetained(provider));
   // The provider keeps the bytes alive as long as the document holds it.
   document->bytes = g_bytes_new_static(provider->data, provider->size);
   GError* error = nullptr;
@@ -90,8 +91,20 @@ CGPDFDocumentRef CGPDFDocumentCreateWithProvider(CGDataProviderRef provider) {
   return document.release();
 }
 
-CGPDFDocumentRef CGPDFDocumentRetain(CGPDFDocumentRef document) { return CGObjectRetain(document); }
-void CGPDFDocumentRelease(CGPDFDocumentRef document) { CGObjectRelease(document); }
+CFTypeID CGPDFDocumentGetTypeID() {
+  static const CFTypeID type = CFRuntimeRegisterType();
+  return type;
+}
+
+CGPDFDocumentRef CGPDFDocumentCreateWithURL(CFURLRef url) {
+  UInt8 path[4096];
+  if (!url || !CFURLGetFileSystemRepresentation(url, true, path, sizeof path)) return nullptr;
+  CGOwned<CGDataProvider> provider(CGDataProviderCreateWithFilename(reinterpret_cast<const char*>(path)));
+  return CGPDFDocumentCreateWithProvider(provider.get());
+}
+
+CGPDFDocumentRef CGPDFDocumentRetain(CGPDFDocumentRef document) { return CGRetained(document); }
+void CGPDFDocumentRelease(CGPDFDocumentRef document) { CFRelease(document); }
 
 size_t CGPDFDocumentGetNumberOfPages(CGPDFDocumentRef document) {
   return document ? document->pages.size() : 0;

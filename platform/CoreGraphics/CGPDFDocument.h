@@ -4,6 +4,7 @@
 // a document or on one of its pages takes the document's lock.
 #pragma once
 
+#include "CoreFoundation/CFURL.h"
 #include "CoreGraphics/CGContext.h"
 #include "CoreGraphics/CGDataProvider.h"
 
@@ -12,11 +13,16 @@ using CGPDFDocumentRef = CGPDFDocument*;
 struct CGPDFPage;
 using CGPDFPageRef = CGPDFPage*;
 
+CFTypeID CGPDFDocumentGetTypeID();
+
 // A document read from the provider's bytes (the document keeps the
 // provider); null when they are no PDF, or one that needs a password.
 CGPDFDocumentRef CGPDFDocumentCreateWithProvider(CGDataProviderRef provider);
+// A document read from the file a file URL names; null as above, or when
+// the file cannot be read.
+CGPDFDocumentRef CGPDFDocumentCreateWithURL(CFURLRef url);
+// As CFRetain and CFRelease (null is ignored).
 CGPDFDocumentRef CGPDFDocumentRetain(CGPDFDocumentRef document);
-// Null is ignored.
 void CGPDFDocumentRelease(CGPDFDocumentRef document);
 size_t CGPDFDocumentGetNumberOfPages(CGPDFDocumentRef document);
 // Page `pageNumber`, counted from 1, lent for the life of the document;

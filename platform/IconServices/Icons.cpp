@@ -7,9 +7,16 @@
 #include <optional>
 #include <vector>
 
-#include "CoreGraphics/CGObject.h"
+#include "CoreFoundation/CFRuntime.h"
 
-struct OpaqueIconRef final : CGObject {
+// Counted with the platform objects, so that a test ending with none alive
+// sees icons too.
+struct OpaqueIconRef final : CFRuntimeBase {
+  OpaqueIconRef() : CFRuntimeBase(TypeID()) {}
+  static CFTypeID TypeID() {
+    static const CFTypeID type = CFRuntimeRegisterType();
+    return type;
+  }
   std::vector<uint8_t> family;
 };
 
@@ -137,12 +144,12 @@ OSErr IconRefToIconFamily(IconRef theIconRef, IconSelectorValue whichIcons, Icon
 
 OSErr AcquireIconRef(IconRef theIconRef) {
   if (!theIconRef) return invalidIconRefErr;
-  theIconRef->Retain();
+  CFRetain(theIconRef);
   return noErr;
 }
 
 OSErr ReleaseIconRef(IconRef theIconRef) {
   if (!theIconRef) return invalidIconRefErr;
-  theIconRef->Release();
+  CFRelease(theIconRef);
   return noErr;
 }

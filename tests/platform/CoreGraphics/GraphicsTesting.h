@@ -7,7 +7,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <CoreGraphics/CGObject.h>
+#include <CoreFoundation/CoreFoundation.h>
 #include <CoreGraphics/CoreGraphics.h>
 
 #include <algorithm>
@@ -24,7 +24,7 @@ namespace vdk_test {
 // Every test ends with no object of the layer alive.
 class GraphicsTest : public ::testing::Test {
  protected:
-  void TearDown() override { EXPECT_EQ(CGLiveObjectCount(), 0); }
+  void TearDown() override { EXPECT_EQ(CFLiveObjectCount(), 0); }
 };
 
 // Where the tests write what they draw, to be looked at.
