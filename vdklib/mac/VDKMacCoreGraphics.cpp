@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "vdklib/VDKGraphics.h"
-#include "vdklib/VDKPixelBuffer.h"
 #include "vdklib/mac/VDKMacCoreFoundation.h"
 
 namespace {
@@ -43,12 +42,22 @@ VGSBitmapImage* KitBitmapOf(uint32_t width, uint32_t height, const VOSCOLOR* wor
   return bitmap;
 }
 
-// A zero-filled work buffer of width x height words.
-VDKPixelBuffer ClearWords(uint32_t width, uint32_t height, uint32_t bytes) {
-  VDKPixelBuffer words(size_t{width} * height);
-  if (!words.empty()) std::memset(words.data(), 0, bytes);
-  return words;
-}
+// A zero-filled work buffer from the heap. Not a fresh mapping: the heap
+// hands back warm pages that were freed before, where a mapping would have
+// the kernel fault in and clear every page again on each call.
+class ClearWords {
+ public:
+  explicit ClearWords(uint32_t bytes) : words_(static_cast<VOSCOLOR*>(std::calloc(bytes ? bytes : 1, 1))) {}
+  ~ClearWords() { std::free(words_); }
+  ClearWords(const ClearWords&) = delete;
+  ClearWords& operator=(const ClearWords&) = delete;
+
+  bool empty() const { return !words_; }
+  VOSCOLOR* data() const { return words_; }
+
+ private:
+  VOSCOLOR* words_;
+};
 
 // The page's size in whole points; 0 for what is no size.
 uint32_t WholePoints(CGFloat length) {
@@ -91,7 +100,7 @@ VGSBitmapImage* CreateBitmapImageFromCGImage(CGImageRef image) {
   if (!bytes) return nullptr;
   const auto w = static_cast<uint32_t>(width);
   const auto h = static_cast<uint32_t>(height);
-  VDKPixelBuffer words = ClearWords(w, h, *bytes);
+  ClearWords words(*bytes);
   if (words.empty()) return nullptr;
   OwnedContext context = WordContext(words.data(), width, height);
   if (!context) return nullptr;
@@ -149,8 +158,11 @@ bool CopyCGImageBytes(CGImageRef image, unsigned char* buffer) {
     }
     return true;
   }
+  // Drawing composites: start from clear words, so that what arrives does
+  // not depend on what the buffer held.
   OwnedContext context = WordContext(buffer, width, height);
   if (!context) return false;
+  std::memset(buffer, 0, *bytes);
   CGContextDrawImage(context.get(), CGRectMake(0, 0, static_cast<CGFloat>(width), static_cast<CGFloat>(height)),
                      image);
   return true;
@@ -169,7 +181,7 @@ bool CreateBitmapImageFromCGPDFPage(CGPDFPageRef page, int32_t rotation, VGSImag
   if (!bytes || *bytes == 0) return false;
   const uint32_t width = 2 * b;
   const uint32_t height = 2 * a;
-  VDKPixelBuffer words = ClearWords(width, height, *bytes);
+  ClearWords words(*bytes);
   if (words.empty()) return false;
   OwnedContext context = WordContext(words.data(), width, height);
   if (!context) return false;

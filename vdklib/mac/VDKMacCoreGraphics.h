@@ -38,8 +38,9 @@ CGImageRef CreateCGImageFromBitmapImage(const VGSBitmapImage* bitmap);
 // width x height x 4 bytes, rows of 4 x width bytes. An image of 8-bit
 // components and 32-bit pixels is copied byte for byte in its own
 // component order (in one piece when its rows have no padding, row by row
-// without the padding otherwise); any other image is drawn into the buffer
-// as premultiplied native 0xAARRGGBB words. False without pixels to copy.
+// without the padding otherwise, never more than the buffer holds); any
+// other image is drawn into the cleared buffer as premultiplied native
+// 0xAARRGGBB words. False without pixels to copy.
 bool CopyCGImageBytes(CGImageRef image, unsigned char* buffer);
 
 // Renders the page at twice its size in points into a new kit bitmap stored

@@ -15,12 +15,7 @@ using vdk_test::GraphicsTest;
 CGImageRef ImageOfWords(const std::vector<uint32_t>& words, size_t width, size_t height,
                         CGBitmapInfo info = kCGBitmapByteOrder32Little | kCGImageAlphaFirst) {
   const std::string bytes(reinterpret_cast<const char*>(words.data()), words.size() * 4);
-  CGDataProviderRef provider = vdk_test::ProviderWithCopy(bytes);
-  CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-  CGImageRef image = CGImageCreate(width, height, 8, 32, width * 4, space, info, provider, nullptr, false, 0);
-  CGColorSpaceRelease(space);
-  CGDataProviderRelease(provider);
-  return image;
+  return vdk_test::ImageOf(bytes, width, height, 8, 32, width * 4, info);
 }
 
 // A context on `memory` of width x height words, 0x2002.

@@ -94,6 +94,22 @@ TEST_F(PDFTest, LetterPageHasItsBoxAndOnlyItsPages) {
   CGPDFDocumentRelease(document);
 }
 
+TEST_F(PDFTest, DocumentFromAFileURL) {
+  vdk_test::TempFolder folder;
+  const std::filesystem::path file = folder / "a page.pdf";
+  vdk_test::WriteFile(file, vdk_test::MakePdf(100, 50, [](cairo_t*) {}));
+  const std::string path = file.string();
+  CFURLRef url = CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault,
+                                                         reinterpret_cast<const UInt8*>(path.data()),
+                                                         static_cast<CFIndex>(path.size()), false);
+  CGPDFDocumentRef document = CGPDFDocumentCreateWithURL(url);
+  ASSERT_NE(document, nullptr);
+  EXPECT_FLOAT_EQ(CGPDFPageGetBoxRect(CGPDFDocumentGetPage(document, 1), kCGPDFMediaBox).size.width, 100);
+  CGPDFDocumentRelease(document);
+  CFRelease(url);
+  EXPECT_EQ(CGPDFDocumentCreateWithURL(nullptr), nullptr);
+}
+
 TEST_F(PDFTest, RefusesWhatIsNoPDF) {
   EXPECT_EQ(DocumentOf("%PDF-1.4\nnothing here\n"), nullptr);
   EXPECT_EQ(DocumentOf(""), nullptr);

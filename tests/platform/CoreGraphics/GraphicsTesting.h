@@ -3,7 +3,6 @@
 // left alive.
 #pragma once
 
-#include <cairo-pdf.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +17,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/platform/CoreGraphics/SamplePdf.h"
 
 namespace vdk_test {
 
@@ -97,52 +98,6 @@ inline int ChannelDifference(uint32_t a, uint32_t b) {
   return largest;
 }
 
-// The bytes of a one-page PDF of width x height points that `draw` paints
-// (in cairo's own y-down page space).
-inline std::string MakePdf(double width, double height, const std::function<void(cairo_t*)>& draw) {
-  std::string bytes;
-  auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-  };
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &bytes, width, height);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "2020-01-01T00:00:00Z");
-  cairo_t* cr = cairo_create(surface);
-  draw(cr);
-  cairo_show_page(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
-  return bytes;
-}
-
-// A letter page with shapes, text and a gradient: something of everything.
-inline void DrawSamplePage(cairo_t* cr) {
-  cairo_set_source_rgb(cr, 0.95, 0.9, 0.8);
-  cairo_rectangle(cr, 36, 36, 540, 720);
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
-  cairo_rectangle(cr, 72, 72, 200, 100);  // near the top left
-  cairo_fill(cr);
-  cairo_set_source_rgba(cr, 0.1, 0.3, 0.9, 0.6);
-  cairo_arc(cr, 400, 500, 120, 0, 6.283);
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 28);
-  for (int line = 0; line < 12; ++line) {
-    cairo_move_to(cr, 72, 240 + line * 36.0);
-    cairo_show_text(cr, "The quick brown fox jumps over the lazy dog");
-  }
-  cairo_pattern_t* ramp = cairo_pattern_create_linear(72, 700, 540, 700);
-  cairo_pattern_add_color_stop_rgb(ramp, 0, 0, 0.6, 0);
-  cairo_pattern_add_color_stop_rgb(ramp, 1, 1, 1, 0);
-  cairo_set_source(cr, ramp);
-  cairo_rectangle(cr, 72, 680, 468, 50);
-  cairo_fill(cr);
-  cairo_pattern_destroy(ramp);
-}
-
 // A provider over a copy of `bytes`, freed by its release callback.
 inline CGDataProviderRef ProviderWithCopy(const std::string& bytes) {
   auto* copy = new uint8_t[bytes.size() + 1];
@@ -150,6 +105,18 @@ inline CGDataProviderRef ProviderWithCopy(const std::string& bytes) {
   return CGDataProviderCreateWithData(nullptr, copy, bytes.size(), [](void*, const void* data, size_t) {
     delete[] static_cast<const uint8_t*>(data);
   });
+}
+
+// A device RGB image over a copy of `bytes`, rows `bytesPerRow` apart.
+inline CGImageRef ImageOf(const std::string& bytes, size_t width, size_t height, size_t bitsPerComponent,
+                          size_t bitsPerPixel, size_t bytesPerRow, CGBitmapInfo info) {
+  CGDataProviderRef provider = ProviderWithCopy(bytes);
+  CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+  CGImageRef image = CGImageCreate(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow, space, info,
+                                   provider, nullptr, false, kCGRenderingIntentDefault);
+  CGColorSpaceRelease(space);
+  CGDataProviderRelease(provider);
+  return image;
 }
 
 }  // namespace vdk_test

@@ -49,17 +49,7 @@ class MacCoreGraphicsTest : public vdk_test::GraphicsTest {
   VOSPtr<VOSRoot> root_;
 };
 
-// An image of `bytes` with rows of `bytesPerRow` bytes.
-CGImageRef ImageOf(const std::string& bytes, size_t width, size_t height, size_t bitsPerComponent,
-                   size_t bitsPerPixel, size_t bytesPerRow, CGBitmapInfo info) {
-  CGDataProviderRef provider = vdk_test::ProviderWithCopy(bytes);
-  CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-  CGImageRef image = CGImageCreate(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow, space, info,
-                                   provider, nullptr, false, kCGRenderingIntentDefault);
-  CGColorSpaceRelease(space);
-  CGDataProviderRelease(provider);
-  return image;
-}
+using vdk_test::ImageOf;
 
 std::string BytesOfWords(const std::vector<VOSCOLOR>& words) {
   return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
@@ -153,7 +143,7 @@ TEST_F(MacCoreGraphicsTest, SixteenBitImageIsDrawnIntoPremultipliedWords) {
                                    0xFF, 0xFF, 0x12, 0x34, 0x12, 0x34, 0x12, 0x34};
   CGImageRef image = ImageOf(std::string(bytes.begin(), bytes.end()), 2, 1, 16, 64, 16, kCGImageAlphaFirst);
   ASSERT_NE(image, nullptr);
-  std::vector<VOSCOLOR> words(2);
+  std::vector<VOSCOLOR> words(2, 0xABABABAB);  // not what arrives
   ASSERT_TRUE(CopyCGImageBytes(image, reinterpret_cast<unsigned char*>(words.data())));
   EXPECT_EQ(words, (std::vector<VOSCOLOR>{0x80800000, 0xFF121212}));
   CGImageRelease(image);
