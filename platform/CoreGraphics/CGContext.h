@@ -44,7 +44,8 @@ void CGContextRestoreGState(CGContextRef context);
 // The transform from user space to the context's base space (identity at
 // first). Each change applies before the current transform: after
 // CGContextScaleCTM(c, 2, 2) and CGContextTranslateCTM(c, 10, 0) the user
-// point (0, 0) lands at (20, 0).
+// point (0, 0) lands at (20, 0). A transform that cannot be inverted is
+// ignored (nothing could be drawn through it).
 CGAffineTransform CGContextGetCTM(CGContextRef context);
 void CGContextConcatCTM(CGContextRef context, CGAffineTransform transform);
 void CGContextScaleCTM(CGContextRef context, CGFloat sx, CGFloat sy);

@@ -46,8 +46,8 @@ bool CopyCGImageBytes(CGImageRef image, unsigned char* buffer);
 // Renders the page at twice its size in points into a new kit bitmap stored
 // in *result (null on failure); returns whether there is one. For `rotation`
 // 90, 270, -90 or -270 the bitmap is twice the page's height wide and twice
-// its width high; for any other value twice its width wide and its height
-// high. The rotation only moves the picture (see the translation table in
+// its width high; for any other value twice its width wide and twice its
+// height high. The rotation only moves the picture (see the translation table in
 // the source); it never turns it. A page of no size gives false.
 bool CreateBitmapImageFromCGPDFPage(CGPDFPageRef page, int32_t rotation, VGSImage** result);
 
