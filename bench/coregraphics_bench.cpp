@@ -122,18 +122,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   const char* const pages[] = {"/Shapes", "/TextLetter"};
+  // In-process runs first: starting a tool forks this process, which leaves
+  // its heap copy-on-write and makes the next in-process run fault it back.
   for (int which = 0; which < 2; ++which) {
     const std::string page = pages[which];
     for (auto* in : {benchmark::RegisterBenchmark(("Bridge" + page).c_str(), Bridge, which),
                      benchmark::RegisterBenchmark(("PopplerInProcess" + page).c_str(), PopplerInProcess, which)}) {
       in->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
     }
+  }
+  benchmark::RegisterBenchmark("RuntimeCopy", RuntimeCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+  for (int which = 0; which < 2; ++which) {
+    const std::string page = pages[which];
     for (auto* out : {benchmark::RegisterBenchmark(("Pdftocairo" + page).c_str(), Process, which, false),
                       benchmark::RegisterBenchmark(("MutoolDraw" + page).c_str(), Process, which, true)}) {
       out->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
     }
   }
-  benchmark::RegisterBenchmark("RuntimeCopy", RuntimeCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
   benchmark::Initialize(&argc, argv);
   FastestRunReporter reporter;
