@@ -4,19 +4,23 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 #include "vdklib/VDKEnvironment.h"
 #include "vdklib/VDKHolders.h"
 
 namespace {
 
-// Names a new file beside `path` for the save to write into; a process-wide
-// counter keeps the names of one process apart, the process id those of
-// others.
+// Names a new file in the folder of `path` for the save to write into; a
+// process-wide counter keeps the names of one process apart, the process id
+// those of others. The name is short and not derived from the file's own, so
+// that it fits wherever the file's name fits.
 std::wstring SiblingPath(const VOSCHAR* path) {
   static std::atomic<unsigned long> counter{0};
-  return std::wstring(path) + L".save-" + std::to_wstring(::getpid()) + L"-" +
-         std::to_wstring(++counter);
+  const std::wstring_view whole(path);
+  const size_t slash = whole.rfind(L'/');
+  const std::wstring_view folder = slash == std::wstring_view::npos ? std::wstring_view() : whole.substr(0, slash + 1);
+  return std::wstring(folder) + L".vdk-save-" + std::to_wstring(::getpid()) + L"-" + std::to_wstring(++counter);
 }
 
 // A stream on a new file beside `path`, whose name goes to *sibling; null

@@ -295,6 +295,16 @@ TEST_F(SaveImageTest, FailedSaveLeavesTheOldFileAsItWasAndNoPartialFile) {
   }
 }
 
+TEST_F(SaveImageTest, SavesUnderTheLongestNameTheFileSystemAllows) {
+  // 255 bytes: the most one path component may have; the file written
+  // first, before it replaces the path's, must fit beside it too.
+  const std::string longest = std::string(251, 'p') + ".png";
+  vdk_test::WriteFile(folder_ / longest, "the old picture");
+  EXPECT_TRUE(VDKSaveImageToFile(&image_, Path(longest).c_str()));
+  EXPECT_EQ(vdk_test::ReadFile(folder_ / longest), "PIXELS:png");
+  EXPECT_EQ(FilesInFolder(), (std::set<std::string>{longest}));
+}
+
 TEST_F(SaveImageTest, UnwritableFolderFailsWithoutTryingToSave) {
   EXPECT_FALSE(VDKSaveImageToFile(&image_, Path("missing/picture.png").c_str()));
   EXPECT_TRUE(image_.savedTypes.empty());

@@ -6,20 +6,13 @@
 
 #include "tests/support/KitEnvironment.h"
 #include "tests/vdklib/GraphicsRecording.h"
+#include "tests/vdklib/GreyFormula.h"
 #include "vdklib/VDKGraphics.h"
 #include "vdklib/VDKGreyPixels.h"
 
 namespace {
 
-// The formula as it is stated: double precision, in this order, truncated.
-VOSCOLOR StatedGrey(VOSCOLOR pixel) {
-  const double r = (pixel >> 16) & 0xFF;
-  const double g = (pixel >> 8) & 0xFF;
-  const double b = pixel & 0xFF;
-  const double y = (r * 0.299 + g * 0.587) + b * 0.114;
-  const auto level = static_cast<VOSCOLOR>(y);
-  return (pixel & 0xFF000000) | level << 16 | level << 8 | level;
-}
+using vdk_test::StatedGrey;
 
 TEST(GreyPixels, EveryColourAsTheStatedFormulaSays) {
   std::vector<VOSCOLOR> pixels(size_t{1} << 24);

@@ -8,18 +8,12 @@
 
 #include "tests/support/TempFolder.h"
 #include "tests/vdklib/GraphicsTesting.h"
+#include "tests/vdklib/GreyFormula.h"
 
 namespace {
 
 using vdk_test::ImagingTest;
-
-VOSCOLOR StatedGrey(VOSCOLOR pixel) {
-  const double r = (pixel >> 16) & 0xFF;
-  const double g = (pixel >> 8) & 0xFF;
-  const double b = pixel & 0xFF;
-  const auto level = static_cast<VOSCOLOR>((r * 0.299 + g * 0.587) + b * 0.114);
-  return (pixel & 0xFF000000) | level << 16 | level << 8 | level;
-}
+using vdk_test::StatedGrey;
 
 using TransformTest = ImagingTest;
 
