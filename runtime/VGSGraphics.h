@@ -156,7 +156,8 @@ class VGSBitmapImage : public VGSImage {
   virtual bool GetPixels(VOSCOLOR* buffer) const = 0;
 };
 
-// A drawing context on a bitmap. It starts with smoothing on, no clip and
+// A drawing context on a bitmap. It starts with smoothing off (callers
+// switch it on before they draw scaled images or text), no clip and
 // its bitmap as it was (a new bitmap is transparent black). Everything is
 // drawn over what is there (source over), in premultiplied colour.
 // Rectangles may come with their corners in either order; an empty one
@@ -199,7 +200,7 @@ class VGSGraphics : public VOSInterface {
   virtual bool FillShape(const VOSShape* shape, VOSCOLOR colour) = 0;
   virtual bool FillRect(VOSRECT rect, VOSCOLOR colour) = 0;
   // Antialiasing of shapes, clip edges and text, and smooth image scaling,
-  // on or off. A new context starts with smoothing on.
+  // on or off. A new context starts with smoothing off.
   virtual void SetSmoothing(bool smoothing) = 0;
   virtual bool GetSmoothing() const = 0;
   // Limits drawing to the shape, as VGS_CLIP_INTERSECT or VGS_CLIP_REPLACE

@@ -147,6 +147,7 @@ class Graphics final : public vos_impl::RefCounted<VGSGraphics> {
   Graphics(Bitmap* bitmap, cairo_t* cairo) : bitmap_(bitmap), cairo_(cairo) {
     cairo_set_fill_rule(cairo_, CAIRO_FILL_RULE_WINDING);
     cairo_set_miter_limit(cairo_, kMiterLimit);
+    SetSmoothing(false);
   }
   ~Graphics() override { cairo_destroy(cairo_); }
 
@@ -199,7 +200,7 @@ class Graphics final : public vos_impl::RefCounted<VGSGraphics> {
 
   VOSPtr<Bitmap> bitmap_;
   cairo_t* const cairo_;
-  bool smoothing_ = true;
+  bool smoothing_ = false;
   std::vector<bool> savedSmoothing_;
   std::unique_ptr<TextLayout> text_;
 };

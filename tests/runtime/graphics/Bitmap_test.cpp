@@ -109,7 +109,7 @@ TEST_F(BitmapTest, EmptyBitmapsWorkEverywhere) {
 TEST_F(BitmapTest, NewBitmapsAreTransparentBlackAndCopiesIndependent) {
   VOSPtr<VGSGraphics> graphics = Context(3, 2);
   EXPECT_EQ(PixelsOf(graphics.get()), Pixels(6, 0));
-  EXPECT_TRUE(graphics->GetSmoothing()) << "a new context smooths";
+  EXPECT_FALSE(graphics->GetSmoothing()) << "smoothing is the caller's to switch on";
   VGSBitmapImage* drawn = nullptr;
   ASSERT_TRUE(graphics->GetImage(&drawn));
   VOSPtr<VOSObject> before;

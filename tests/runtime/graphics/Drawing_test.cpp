@@ -271,6 +271,7 @@ TEST_F(DrawingTest, SmoothShrinkingAveragesAreasAndDoesNotAlias) {
           x % 2 ? 0xFFFFFFFFu : 0xFF000000u | (((x * 37 + y * 91) % 251) << 8);
   VOSPtr<VGSBitmapImage> bitmap = Bitmap(size, size, source);
   VOSPtr<VGSGraphics> graphics = Context(16, 16);
+  graphics->SetSmoothing(true);
   ASSERT_TRUE(graphics->DrawImage(bitmap.get(), {0, 0, 16, 16}));
   WritePicture(graphics.get(), "shrink-area-average");
   const Pixels expected = BlockMeans(source, size, 4);
@@ -284,6 +285,7 @@ TEST_F(DrawingTest, SmoothShrinkingAveragesAreasAndDoesNotAlias) {
   for (uint32_t x = 0; x < 30; ++x) ramp[x] = 0xFF000000u | (x * 8);
   VOSPtr<VGSBitmapImage> row = Bitmap(30, 1, ramp);
   VOSPtr<VGSGraphics> narrow = Context(7, 1);
+  narrow->SetSmoothing(true);
   ASSERT_TRUE(narrow->DrawImage(row.get(), {0, 0, 7, 1}));
   const Pixels shrunk = PixelsOf(narrow.get());
   const double step = 30.0 / 7;
@@ -306,10 +308,12 @@ TEST_F(DrawingTest, ShrinkingAveragesPremultipliedSoTransparentColourDoesNotBlee
   for (bool drawnFirst : {false, true}) {
     // Also from a context's bitmap, whose pixels live premultiplied.
     VOSPtr<VGSGraphics> holder = Context(8, 8);
+    holder->SetSmoothing(true);
     ASSERT_TRUE(holder->DrawImage(bitmap.get(), {0, 0, 8, 8}));
     VGSBitmapImage* drawn = nullptr;
     ASSERT_TRUE(holder->GetImage(&drawn));
     VOSPtr<VGSGraphics> graphics = Context(2, 2);
+    graphics->SetSmoothing(true);
     ASSERT_TRUE(graphics->DrawImage(drawnFirst ? drawn : bitmap.get(), {0, 0, 2, 2}));
     for (VOSCOLOR p : PixelsOf(graphics.get())) {
       EXPECT_NEAR(double(Alpha(p)), 127.5, 0.5) << "from a context's bitmap: " << drawnFirst;
@@ -351,6 +355,7 @@ TEST_F(DrawingTest, SmoothEnlargingInterpolatesWithPaddedEdges) {
   const Pixels source = {0xFF000000, 0xFFFFFFFF};
   VOSPtr<VGSBitmapImage> bitmap = Bitmap(2, 1, source);
   VOSPtr<VGSGraphics> graphics = Context(8, 3);
+  graphics->SetSmoothing(true);
   ASSERT_TRUE(graphics->DrawImage(bitmap.get(), {0, 0, 8, 3}));
   WritePicture(graphics.get(), "enlarge-bilinear");
   const Pixels pixels = PixelsOf(graphics.get());
