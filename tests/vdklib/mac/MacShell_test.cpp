@@ -110,6 +110,13 @@ TEST_F(MacShell, OverLongCommandsAndTooManyArgumentsAreRefused) {
   arguments += L"one-too-many";
   EXPECT_EQ(Run(Probe(), arguments.c_str()), Arguments{"(refused)"});
   EXPECT_FALSE(VDKExecuteShellProcess(nullptr, nullptr, 0, &pid, nullptr));
+
+  // Arguments without a UTF-8 form are refused, not dropped.
+  const wchar_t unencodable[] = {L'a', L' ', static_cast<wchar_t>(0x110000), 0};
+  const wchar_t unencodableSingle[] = {L'"', L'<', static_cast<wchar_t>(0x110000), L'"', 0};
+  for (const wchar_t* text : {unencodable, unencodableSingle}) {
+    EXPECT_EQ(Run(Probe(), text), Arguments{"(refused)"});
+  }
 }
 
 TEST_F(MacShell, TheStatusPollNeverWaitsForTheChild) {
