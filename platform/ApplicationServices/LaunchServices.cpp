@@ -1,6 +1,7 @@
 #include "ApplicationServices/LaunchServices.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,18 @@ void CloseAboveStandardAtExec(int highest) {
   for (int fd = 3; fd <= highest; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+// Gives the application the signal state a fresh program has: nothing
+// blocked and nothing ignored (exec keeps both), so that the quit request
+// reaches it whatever the launching thread did. Only system calls.
+void ResetSignals() {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &standard, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 // The highest descriptor number this process may hold.
 int HighestDescriptor() {
   const long most = sysconf(_SC_OPEN_MAX);
@@ -82,6 +95,7 @@ OSStatus StartDetached(const std::string& executable, const std::vector<std::str
     if (grandchild == 0) {
       setsid();
       CloseAboveStandardAtExec(highest);
+      ResetSignals();
       execv(executable.c_str(), argv.data());
       const int error = errno;
       (void)!::write(exec_status.write.get(), &error, sizeof error);
