@@ -35,8 +35,9 @@ struct LSApplicationParameters {
 // Starts the application bundle's executable, BUNDLE/Contents/MacOS/ and
 // the Info.plist's "CFBundleExecutable" (the bundle's name without ".app"
 // when the plist names none), as a process of its own: in a session of its
-// own, with this process's environment, not a child of this process (no one
-// has to wait for it). argv (may be null) is a CFArray of CFStrings, the
+// own, with this process's environment and standard input, output and error
+// but none of its other descriptors, with no signal blocked or ignored, not
+// a child of this process (no one has to wait for it). argv (may be null) is a CFArray of CFStrings, the
 // arguments after the program's name. Returns once the executable runs, or
 // with the reason it could not start: paramErr for missing parameters and
 // for an environment or initial event (not supported),

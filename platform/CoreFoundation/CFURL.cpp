@@ -151,9 +151,12 @@ CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8* bu
   if (!isDirectory) StripTrailingSlashes(&path);
   const bool absolute = path.front() == '/';
   std::string text = absolute ? "file://" : "";
-  for (char c : path) {
+  // A colon in a relative path's first segment would read as a scheme.
+  const std::size_t firstSegmentEnd = absolute ? 0 : path.find('/');
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
     const auto byte = static_cast<unsigned char>(c);
-    if (KeptInPath(byte)) {
+    if (KeptInPath(byte) && !(byte == ':' && i < firstSegmentEnd)) {
       text.push_back(c);
     } else {
       AppendEscape(byte, &text);

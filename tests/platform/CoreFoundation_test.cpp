@@ -101,6 +101,24 @@ TEST_F(CoreFoundation, RelativePathsAreRelativeToTheCurrentFolder) {
   EXPECT_FALSE(CFURLGetFileSystemRepresentation(u, true, resolved, 4)) << "does not fit";
 }
 
+TEST_F(CoreFoundation, ARelativePathWithAColonIsNoScheme) {
+  // A colon in a relative path's first segment would read as a scheme.
+  char folder[4096];
+  ASSERT_TRUE(getcwd(folder, sizeof folder));
+  for (const std::string path : {"a:b/c", "x:", "mailto:me", "dir/a:b"}) {
+    SCOPED_TRACE(path);
+    Owned url(PathURL(path, false));
+    const auto* u = static_cast<CFURLRef>(url.object);
+    ASSERT_TRUE(u);
+    ASSERT_TRUE(CFURLGetBaseURL(u));
+    Owned back(CFURLCopyFileSystemPath(u, kCFURLPOSIXPathStyle));
+    EXPECT_EQ(UTF8(static_cast<CFStringRef>(back.object)), path);
+    UInt8 resolved[4096];
+    ASSERT_TRUE(CFURLGetFileSystemRepresentation(u, true, resolved, sizeof resolved));
+    EXPECT_EQ(reinterpret_cast<const char*>(resolved), std::string(folder) + "/" + path);
+  }
+}
+
 TEST_F(CoreFoundation, PercentEscapesAreReplacedOrTheWholeCallFails) {
   struct Row {
     const char* text;

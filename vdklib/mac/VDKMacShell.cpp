@@ -56,9 +56,12 @@ std::string ExecutableOfBundle(const std::string& bundle) {
   return path;
 }
 
-void PrepareArguments(const VOSCHAR* arguments, PreparedCommand* prepared) {
-  if (!arguments) return;
+// False when the arguments have no UTF-8 form: running the program without
+// them would run something else.
+bool PrepareArguments(const VOSCHAR* arguments, PreparedCommand* prepared) {
+  if (!arguments) return true;
   const std::size_t length = std::wcslen(arguments);
+  if (length > 0 && INKNativeToUTF(nullptr, arguments) == 0) return false;
   if (length >= 2 && arguments[0] == L'"' && arguments[1] == L'<') {
     // One argument: the whole text less its first and last character.
     const std::wstring inner(arguments + 1, length - 2);
@@ -66,19 +69,21 @@ void PrepareArguments(const VOSCHAR* arguments, PreparedCommand* prepared) {
     prepared->argumentText.assign(single.begin(), single.end());
     prepared->argumentText.push_back('\0');
     prepared->arguments.push_back(prepared->argumentText.data());
-    return;
+    return true;
   }
   prepared->argumentText.assign((4 * length + 16) & ~std::size_t{15}, '\0');
   INKNativeToUTF(reinterpret_cast<unsigned char*>(prepared->argumentText.data()), arguments);
   VDKSplitShellArguments(prepared->argumentText.data(), &prepared->arguments);
+  return true;
 }
 
-// False when the command must be refused: too long, or too many entries.
+// False when the command must be refused: too long, arguments without a
+// UTF-8 form, or too many entries.
 bool Prepare(const VOSCHAR* command, const VOSCHAR* arguments, PreparedCommand* prepared) {
   if (INKNativeToUTF(nullptr, command) > kVDKLongestCommand) return false;
   const std::string utf8 = UTF8Of(command);
   prepared->program = NamesApplicationBundle(utf8) ? ExecutableOfBundle(utf8) : utf8;
-  PrepareArguments(arguments, prepared);
+  if (!PrepareArguments(arguments, prepared)) return false;
   if (1 + prepared->arguments.size() > kVDKMostArgumentEntries) return false;
   prepared->vector.push_back(prepared->program.data());
   prepared->vector.insert(prepared->vector.end(), prepared->arguments.begin(), prepared->arguments.end());

@@ -39,9 +39,10 @@ void VDKSplitShellArguments(char* text, std::vector<char*>* arguments);
 // *pid (may be null) receives the child's ID, -1 when the fork failed. With
 // bit 0 of flags, one attempt is made to collect the child's status without
 // blocking. Returns true whenever it forked (or the fork failed). A command
-// over kVDKLongestCommand bytes in UTF-8, or more than
-// kVDKMostArgumentEntries entries, is refused instead: nothing is started,
-// *pid is -1 and the result is false. `debug` is not used.
+// over kVDKLongestCommand bytes in UTF-8, more than kVDKMostArgumentEntries
+// entries, or arguments without a UTF-8 form (a value from 0x110000 up), is
+// refused instead: nothing is started, *pid is -1 and the result is false.
+// `debug` is not used.
 bool VDKExecuteShellProcess(const VOSCHAR* command, const VOSCHAR* arguments, uint32_t flags, unsigned long* pid,
                             VOSDebug* debug);
 

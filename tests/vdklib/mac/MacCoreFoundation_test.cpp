@@ -149,6 +149,7 @@ TEST_F(MacCoreFoundation, FileSystemPathsComeBackAsTheyWere) {
       {"/tmp/\xF0\x9F\x98\x80.txt", L"/tmp/\U0001F600.txt"},  // one character, not its surrogate halves
       {"/", L"/"},
       {"relative/name", L"relative/name"},
+      {"a:b/c", L"a:b/c"},  // a relative path, not a URL of scheme "a"
       {"/tmp/#?;[]", L"/tmp/#?;[]"},
       {"/tmp/\xFF", nullptr},  // no UTF-8
       {"", nullptr},

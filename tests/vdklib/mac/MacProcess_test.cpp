@@ -1,5 +1,6 @@
 // Finding, testing and quitting applications: real bundles made of the probe
 // program, launched on their own.
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,27 @@ TEST_F(MacProcess, FindsTestsAndQuitsARunningApplication) {
   EXPECT_EQ(WTERMSIG(*status), SIGTERM) << "the quit request is the polite SIGTERM";
   EXPECT_FALSE(IsAppRunning(tarn));
   EXPECT_FALSE(isTarnRunning());
+}
+
+TEST_F(MacProcess, ALaunchedApplicationQuitsEvenWhenTheCallerBlocksOrIgnoresTheRequest) {
+  // What the launching thread blocks or ignores is no business of the
+  // application, which must still take the polite quit.
+  sigset_t terminate, before;
+  sigemptyset(&terminate);
+  sigaddset(&terminate, SIGTERM);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &terminate, &before), 0);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGTERM, &ignore, &previous), 0);
+  const pid_t pid = Launch(MakeBundle(scratch_.path(), "Tarn", "com.kavro.tarn"));
+  sigaction(SIGTERM, &previous, nullptr);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ASSERT_NE(pid, 0);
+
+  ASSERT_TRUE(QuitAppRunning(CFSTR("com.kavro.tarn")));
+  const std::optional<int> status = WaitForEnd(pid);
+  ASSERT_TRUE(status) << "the application did not take the quit request";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
 }
 
 TEST_F(MacProcess, EachOfTheNineTestsLooksForItsOwnIdentifier) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -110,6 +111,13 @@ TEST_F(MacShell, OverLongCommandsAndTooManyArgumentsAreRefused) {
   arguments += L"one-too-many";
   EXPECT_EQ(Run(Probe(), arguments.c_str()), Arguments{"(refused)"});
   EXPECT_FALSE(VDKExecuteShellProcess(nullptr, nullptr, 0, &pid, nullptr));
+
+  // Arguments without a UTF-8 form are refused, not dropped.
+  const wchar_t unencodable[] = {L'a', L' ', static_cast<wchar_t>(0x110000), 0};
+  const wchar_t unencodableSingle[] = {L'"', L'<', static_cast<wchar_t>(0x110000), L'"', 0};
+  for (const wchar_t* text : {unencodable, unencodableSingle}) {
+    EXPECT_EQ(Run(Probe(), text), Arguments{"(refused)"});
+  }
 }
 
 TEST_F(MacShell, TheStatusPollNeverWaitsForTheChild) {
@@ -141,6 +149,34 @@ TEST_F(MacShell, LaunchingABundleGivesItsProcessAndWaitsUntilItRuns) {
   mac_test::fs::create_directories(scratch_ / "Empty.app/Contents/MacOS");
   EXPECT_FALSE(ExecuteShellProcessNoArgs(Widen((scratch_ / "Empty.app").string()).c_str(), 0, &pid))
       << "a bundle without an executable";
+}
+
+// What the process's descriptors from 3 up name (/proc/PID/fd links).
+std::vector<std::string> DescriptorTargets(pid_t pid) {
+  std::vector<std::string> targets;
+  for (const auto& entry : mac_test::fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    if (std::stoi(entry.path().filename().string()) < 3) continue;
+    std::error_code error;
+    targets.push_back(mac_test::fs::read_symlink(entry.path(), error).string());
+  }
+  return targets;
+}
+
+TEST_F(MacShell, ALaunchedApplicationHoldsNoneOfTheCallersDescriptors) {
+  // A pipe this process could pass on: the application lives on its own and
+  // would keep its writing end open for as long as it runs.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string pipeTarget = mac_test::fs::read_symlink("/proc/self/fd/" + std::to_string(ends[1])).string();
+  const mac_test::fs::path bundle = MakeBundle(scratch_.path(), "Holder", "com.kavro.holder");
+  unsigned long pid = 0;
+  const bool launched = ExecuteShellProcessNoArgs(Widen(bundle.string()).c_str(), kVDKLaunchWait, &pid);
+  close(ends[0]);
+  close(ends[1]);
+  ASSERT_TRUE(launched);
+  Track(static_cast<pid_t>(pid));
+  const std::vector<std::string> held = DescriptorTargets(static_cast<pid_t>(pid));
+  EXPECT_EQ(std::count(held.begin(), held.end(), pipeTarget), 0) << "the caller's pipe went along";
 }
 
 // The folder holding the folder of this test program.
