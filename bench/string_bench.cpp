@@ -1,7 +1,8 @@
-// VDKString::Replace and VDKString::GetTokens on a text of 10 million
-// characters holding a million occurrences, and sorting an array of strings
-// through VDKObject<VDKString>::Compare, against the same operations written
-// plainly on std::wstring. Prints the ratio of each pair at the end.
+// VDKString::Replace on a text of 10 million characters holding a million
+// occurrences, VDKString::GetTokens on texts of a million tokens of 1 to 3,
+// of 10 and of 40 characters, and sorting an array of strings through
+// VDKObject<VDKString>::Compare, against the same operations written plainly
+// on std::wstring. Prints the ratio of each pair at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,23 +23,34 @@ namespace {
 
 constexpr int kOccurrences = 1000000;
 
-// 10 characters per occurrence: "abcdefgXYZ" for replacing "XYZ", and
-// "abcdefghi," for tokenising at ','.
-std::wstring Repeated(const wchar_t* piece) {
-  std::wstring text;
-  text.reserve(10u * kOccurrences);
-  for (int i = 0; i < kOccurrences; ++i) text += piece;
-  return text;
-}
-
+// 10 characters per occurrence of "XYZ".
 const std::wstring& ReplaceText() {
-  static const std::wstring text = Repeated(L"abcdefgXYZ");
+  static const std::wstring text = [] {
+    std::wstring made;
+    made.reserve(10u * kOccurrences);
+    for (int i = 0; i < kOccurrences; ++i) made += L"abcdefgXYZ";
+    return made;
+  }();
   return text;
 }
 
-const std::wstring& TokenText() {
-  static const std::wstring text = Repeated(L"abcdefghi,");
+// A million tokens, each followed by ','; their lengths run from `shortest`
+// to `longest` in turn.
+std::wstring MakeTokenText(size_t shortest, size_t longest) {
+  std::wstring text;
+  text.reserve((longest + 1) * kOccurrences);
+  for (int i = 0; i < kOccurrences; ++i) {
+    const size_t length = shortest + static_cast<size_t>(i) % (longest - shortest + 1);
+    for (size_t c = 0; c < length; ++c) text += static_cast<wchar_t>(L'a' + (i + c) % 26);
+    text += L',';
+  }
   return text;
+}
+
+// Texts of tokens of 1 to 3 characters (index 0), of 10 (1) and of 40 (2).
+const std::wstring& TokenText(int lengths) {
+  static const std::wstring texts[] = {MakeTokenText(1, 3), MakeTokenText(10, 10), MakeTokenText(40, 40)};
+  return texts[lengths];
 }
 
 std::wstring PlainReplace(const std::wstring& text, const std::wstring& find, const std::wstring& replacement) {
@@ -87,23 +99,44 @@ void BM_Replace_wstring(benchmark::State& state) {
 }
 BENCHMARK(BM_Replace_wstring)->Unit(benchmark::kMillisecond);
 
-void BM_GetTokens_VDKString(benchmark::State& state) {
-  const VDKString source(TokenText().c_str());
+// The array is filled again in each run: GetTokens empties it first, so
+// each run also releases the tokens of the run before, as the peer releases
+// its vector's.
+void BM_GetTokens_VDKString(benchmark::State& state, int lengths) {
+  const VDKString source(TokenText(lengths).c_str());
   VDKStringArray tokens;
   for (auto _ : state) {
     source.GetTokens(L',', tokens, 1);
     benchmark::DoNotOptimize(tokens.GetSize());
   }
 }
-BENCHMARK(BM_GetTokens_VDKString)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetTokens_VDKString, 1to3, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetTokens_VDKString, 10, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetTokens_VDKString, 40, 2)->Unit(benchmark::kMillisecond);
 
-void BM_GetTokens_wstring(benchmark::State& state) {
+// The same into a new array each time, which grows from nothing as the
+// peer's vector does.
+void BM_GetTokensNewArray_VDKString(benchmark::State& state, int lengths) {
+  const VDKString source(TokenText(lengths).c_str());
   for (auto _ : state) {
-    std::vector<std::wstring> tokens = PlainTokens(TokenText(), L',');
+    VDKStringArray tokens;
+    source.GetTokens(L',', tokens, 1);
+    benchmark::DoNotOptimize(tokens.GetSize());
+  }
+}
+BENCHMARK_CAPTURE(BM_GetTokensNewArray_VDKString, 1to3, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetTokensNewArray_VDKString, 10, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetTokensNewArray_VDKString, 40, 2)->Unit(benchmark::kMillisecond);
+
+void BM_GetTokens_wstring(benchmark::State& state, int lengths) {
+  for (auto _ : state) {
+    std::vector<std::wstring> tokens = PlainTokens(TokenText(lengths), L',');
     benchmark::DoNotOptimize(tokens.data());
   }
 }
-BENCHMARK(BM_GetTokens_wstring)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetTokens_wstring, 1to3, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetTokens_wstring, 10, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetTokens_wstring, 40, 2)->Unit(benchmark::kMillisecond);
 
 constexpr int kSortedStrings = 200000;
 
@@ -156,7 +189,7 @@ class RatioReporter : public FastestRunReporter {
   void PrintRatio(const char* what, const std::string& ours, const std::string& peer) const {
     const double o = TimeOf(ours), p = TimeOf(peer);
     if (o <= 0 || p <= 0) return;
-    std::printf("%-10s VDKString %8.2f ms, std::wstring %8.2f ms, ratio %.2f\n", what, o, p, o / p);
+    std::printf("%-14s VDKString %8.2f ms, std::wstring %8.2f ms, ratio %.2f\n", what, o, p, o / p);
   }
 };
 
@@ -169,7 +202,13 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatio("Replace", "BM_Replace_VDKString", "BM_Replace_wstring");
-  reporter.PrintRatio("GetTokens", "BM_GetTokens_VDKString", "BM_GetTokens_wstring");
+  for (const char* lengths : {"1to3", "10", "40"}) {
+    const std::string suffix = std::string("/") + lengths;
+    reporter.PrintRatio(("GetTokens " + std::string(lengths)).c_str(), "BM_GetTokens_VDKString" + suffix,
+                        "BM_GetTokens_wstring" + suffix);
+    reporter.PrintRatio(("new array " + std::string(lengths)).c_str(), "BM_GetTokensNewArray_VDKString" + suffix,
+                        "BM_GetTokens_wstring" + suffix);
+  }
   reporter.PrintRatio("Sort", "BM_Sort_VDKString", "BM_Sort_wstring");
   benchmark::Shutdown();
   VDKTakedownEnvironment();

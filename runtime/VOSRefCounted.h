@@ -47,6 +47,13 @@ class RefCounted : public Interface {
   uint32_t AddRef() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
   uint32_t Release() override {
+    // The caller's reference is the only one, so no other thread can add
+    // one: no need for the read-modify-write. The acquire pairs with the
+    // releases of the references given up before.
+    if (count_.load(std::memory_order_acquire) == 1) {
+      delete this;
+      return 0;
+    }
     const uint32_t remaining = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (remaining == 0) delete this;
     return remaining;

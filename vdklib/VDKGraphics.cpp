@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
 #include "vdklib/VDKEnvironment.h"
@@ -13,7 +14,7 @@ namespace {
 // counter keeps the names of one process apart, the process id those of
 // others.
 std::wstring SiblingPath(const VOSCHAR* path) {
-  static unsigned long counter = 0;
+  static std::atomic<unsigned long> counter{0};
   return std::wstring(path) + L".save-" + std::to_wstring(::getpid()) + L"-" +
          std::to_wstring(++counter);
 }

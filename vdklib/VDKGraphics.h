@@ -112,8 +112,8 @@ void VDKDrawAspectRatioImage(const VGSBitmapImage* image, VOSRECT rect, VGSGraph
 // words, 2 x w x h + 2 x h + 5 calls in all. C has no empty array, so an
 // image with no rows or no columns emits its two defines and the array
 // "{ 0 };" (a one-word placeholder outside its width x height of 0): the
-// defines, the array line, "{ ", "0 };", a line feed and the last line
-// feed, six calls. Nothing at all when the file cannot be opened or
+// two defines, the array line, "{ ", "0 };", a line feed and the last line
+// feed, seven calls. Nothing at all when the file cannot be opened or
 // decoded.
 void VDKCreateImageStructFromFile(const VOSCHAR* path, const VOSCHAR* name);
 

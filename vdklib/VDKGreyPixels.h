@@ -9,8 +9,9 @@
 // Every word 0xAARRGGBB becomes 0xAAYYYYYY with
 // Y = trunc((R x 0.299 + G x 0.587) + B x 0.114) in double precision, in
 // that order, for every one of the 2^24 colours exactly; the alpha byte is
-// kept. Runs four pixels per step on processors with AVX2 (the same double
-// operations in the same order, so the same results), one otherwise.
+// kept. On processors with AVX2 it runs eight pixels per step in whole
+// numbers, falling back to the same double operations (four at a time) for
+// the groups where only they can decide; one pixel per step otherwise.
 void VDKGreyPixels(VOSCOLOR* pixels, size_t count);
 
 // The formula for one pixel, one operation after another.

@@ -7,7 +7,9 @@
 // g_main_context_iteration(nullptr, ...)), on the thread that runs it. It
 // goes to the handlers the host installed for its class and kind, the most
 // recently installed first, until one answers other than
-// eventNotHandledErr. A host installs its command handler with:
+// eventNotHandledErr (handlers receive a null EventHandlerCallRef: there is
+// no CallNextEventHandler; answering eventNotHandledErr passes the event on).
+// A host installs its command handler with:
 //
 //   static OSStatus OnCommand(EventHandlerCallRef, EventRef event, void* host) {
 //     HICommand command;

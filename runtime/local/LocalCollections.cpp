@@ -85,10 +85,17 @@ class Sequence : public CollectionBase<Interface, TypeId> {
 
  protected:
   // Elements are released after they left the collection, so that a
-  // destructor reaching back into it sees a consistent state.
+  // destructor reaching back into it sees a consistent state. The storage
+  // is kept for the elements to come, unless one of those destructors added
+  // some meanwhile: a collection emptied to be filled again (as GetTokens
+  // does) then grows no more, and no large block is given back or taken
+  // while the released elements' blocks are freed.
   static void DropAll(std::vector<Element>& elements) {
     std::vector<Element> dropped;
     dropped.swap(elements);
+    for (Element& element : dropped) element.reset();
+    dropped.clear();
+    if (elements.empty()) elements.swap(dropped);
   }
 
   std::vector<Element> elements_;

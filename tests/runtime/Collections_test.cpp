@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tests/runtime/RuntimeTesting.h"
+#include "tests/support/StackCounted.h"
 
 namespace {
 
@@ -53,6 +54,40 @@ TEST_F(CollectionsTest, ArrayKeepsOrderAndTakesItsOwnReferences) {
   array->RemoveAll();
   EXPECT_EQ(RefCount(b.get()), 1u);
   EXPECT_EQ(RefCount(c.get()), 1u);
+}
+
+// An element that, when its last reference goes, adds another to an array.
+class AddsWhenReleased : public vdk_test::StackCounted<VOSInterface> {
+ public:
+  AddsWhenReleased(VOSArray* array, VOSInterface* late) : array_(array), late_(late) {}
+  uint32_t Release() override {
+    const uint32_t remaining = StackCounted::Release();
+    if (remaining == 0) array_->Add(late_);
+    return remaining;
+  }
+
+ private:
+  VOSArray* array_;
+  VOSInterface* late_;
+};
+
+// RemoveAll releases the elements after they left and keeps the storage for
+// the next ones, but not over what a released element added meanwhile.
+TEST_F(CollectionsTest, RemoveAllKeepsWhatAReleasedElementAdds) {
+  VOSPtr<VOSArray> array;
+  ASSERT_TRUE(objects_->CreateArray(array.put()));
+  VOSPtr<VOSString> late = MakeString(L"late");
+  AddsWhenReleased reaching(array.get(), late.get());
+  for (int n = 0; n < 100; ++n) ASSERT_TRUE(array->Add(MakeString(L"early").get()));
+  ASSERT_TRUE(array->Add(&reaching));
+  reaching.Release();  // the array's reference is the only one now
+  array->RemoveAll();
+  EXPECT_EQ(reaching.Count(), 0u);
+  EXPECT_EQ(Walk(array.get()), (std::vector<std::wstring>{L"late"}));
+  EXPECT_EQ(RefCount(late.get()), 2u);
+  array->RemoveAll();
+  EXPECT_TRUE(array->IsEmpty());
+  EXPECT_EQ(RefCount(late.get()), 1u);
 }
 
 TEST_F(CollectionsTest, IteratorKeepsTheCollectionAliveAndSeesRemovals) {

@@ -19,6 +19,8 @@ class RecordingSystem final : public StackCounted<VOSSystem> {
   // "GetByteOrder", "ConvertToUTF16(mode)", "ConvertFromUTF16(mode)", ...;
   // a conversion's mode is written in decimal.
   std::vector<std::string> calls;
+  // When set, the separator reported instead of the real one.
+  VOSCHAR separator = 0;
 
   bool CreateFileSystem(VOSFileSystem** result) override { return real_->CreateFileSystem(result); }
   uint32_t GetByteOrder() override {
@@ -27,7 +29,7 @@ class RecordingSystem final : public StackCounted<VOSSystem> {
   }
   VOSCHAR GetPathSeparator() override {
     calls.push_back("GetPathSeparator");
-    return real_->GetPathSeparator();
+    return separator ? separator : real_->GetPathSeparator();
   }
   uint32_t GetFlags() override { return real_->GetFlags(); }
   uint32_t LittleEndianToNative32(uint32_t value) override { return real_->LittleEndianToNative32(value); }

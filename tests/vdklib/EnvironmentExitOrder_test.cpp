@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/vdklib/GraphicsStandIns.h"
 #include "vdklib/VDK.h"
 
 namespace {
@@ -17,9 +18,10 @@ namespace {
 // Constant-initialised and never destroyed, so it outlives the holders.
 constinit std::vector<const char*>* g_released = nullptr;
 
-// A stand-in of a held-only interface (or the root) that notes its last release.
-template <class Interface>
-class Noted : public Interface {
+// A stand-in (of a held-only interface, or one of the graphics stand-ins)
+// that notes its last release.
+template <class Base>
+class Noted : public Base {
  public:
   explicit Noted(const char* name) : name_(name) {}
   uint32_t AddRef() override { return ++count_; }
@@ -35,35 +37,6 @@ class Noted : public Interface {
  private:
   const char* name_;
   uint32_t count_ = 0;
-};
-
-class NotedImageTable final : public Noted<VGSImageTable> {
- public:
-  using Noted::Noted;
-  bool GetImage(const VOSCHAR*, VGSImage** image) const override {
-    *image = nullptr;
-    return false;
-  }
-};
-
-class NotedGraphicsFactory final : public Noted<VGSGraphicsFactory> {
- public:
-  using Noted::Noted;
-  bool CreateImageGraphics(VGSBitmapImage*, VGSGraphics** result) override { return Refuse(result); }
-  bool CreateGraphics(uint32_t, uint32_t, VGSGraphics** result) override { return Refuse(result); }
-  bool CreateBitmapImageFromIO(VOSIO*, const VOSCHAR*, VGSBitmapImage** result) override {
-    return Refuse(result);
-  }
-  bool CreateBitmapImage(uint32_t, uint32_t, const VOSCOLOR*, VGSBitmapImage** result) override {
-    return Refuse(result);
-  }
-
- private:
-  template <class T>
-  static bool Refuse(T** result) {
-    *result = nullptr;
-    return false;
-  }
 };
 
 class NotedRoot final : public VOSRoot {
@@ -138,7 +111,7 @@ int main() {
   Fill(g_oMessageBus, "g_oMessageBus");
   Fill(g_oApplicationManager, "g_oApplicationManager");
   Fill(g_oGraphicsManager, "g_oGraphicsManager");
-  Hold(g_oGraphicsFactory, new NotedGraphicsFactory("g_oGraphicsFactory"));
-  Hold(g_oImageTable, new NotedImageTable("g_oImageTable"));
+  Hold(g_oGraphicsFactory, new Noted<vdk_test::StandInGraphicsFactory>("g_oGraphicsFactory"));
+  Hold(g_oImageTable, new Noted<vdk_test::StandInImageTable>("g_oImageTable"));
   return 0;  // the holders release at exit
 }

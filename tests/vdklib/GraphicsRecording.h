@@ -1,8 +1,9 @@
 // A graphics factory for tests that records what the kit asks of every
 // context it makes. Each context wraps a real one of the factory it wraps
 // (so the drawing really happens and can be read back), or, without a real
-// factory, stands alone: it measures text with a stand-in measurer and
-// draws nothing.
+// factory, stands alone and draws nothing. With a stand-in measurer set,
+// every context measures text with it instead (so a layout can be checked
+// against worked numbers while the drawing is real).
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "runtime/VOSRuntime.h"
+#include "tests/support/HeapCounted.h"
 #include "tests/support/StackCounted.h"
 
 namespace vdk_test {
@@ -43,30 +45,11 @@ struct ContextRecord {
 // Measures a text at a size (for contexts without a real one).
 using Measurer = std::function<VOSSIZE(const std::wstring& text, float size)>;
 
-class RecordingGraphics final : public VGSGraphics {
+class RecordingGraphics final : public CountedObject<VGSGraphics> {
  public:
   RecordingGraphics(VOSPtr<VGSGraphics> real, std::shared_ptr<std::vector<ContextRecord>> log,
                     size_t index, const Measurer* measurer)
-      : real_(std::move(real)), log_(std::move(log)), index_(index), measurer_(measurer) {
-    ++live;
-  }
-  ~RecordingGraphics() override { --live; }
-  RecordingGraphics(const RecordingGraphics&) = delete;
-  RecordingGraphics& operator=(const RecordingGraphics&) = delete;
-
-  // The recording contexts alive in the process: 0 once the kit let go.
-  static inline int live = 0;
-
-  uint32_t AddRef() override { return ++count_; }
-  uint32_t Release() override {
-    const uint32_t left = --count_;
-    if (left == 0) delete this;
-    return left;
-  }
-  bool QueryInterface(const VOSGUID&, void** out) const override {
-    *out = nullptr;
-    return false;
-  }
+      : real_(std::move(real)), log_(std::move(log)), index_(index), measurer_(measurer) {}
 
   bool DrawImage(const VGSImage* image, VOSRECT rect) override {
     GraphicsCall& call = Note("DrawImage");
@@ -90,8 +73,12 @@ class RecordingGraphics final : public VGSGraphics {
   bool MeasureText(const VOSCHAR* text, const VOSCHAR* font, float fontSize, uint32_t alignment,
                    uint32_t style, uint32_t flags, VOSSIZE* size) override {
     NoteText("MeasureText", text, font, fontSize, {alignment, style, flags});
+    if (measurer_ && *measurer_) {
+      *size = (*measurer_)(text ? text : L"", fontSize);
+      return true;
+    }
     if (real_) return real_->MeasureText(text, font, fontSize, alignment, style, flags, size);
-    *size = measurer_ ? (*measurer_)(text ? text : L"", fontSize) : VOSSIZE{0, 0};
+    *size = VOSSIZE{0, 0};
     return true;
   }
   bool DrawLines(const VOSPOINT* points, uint32_t count, VOSCOLOR colour, float width, uint32_t dash,
@@ -171,12 +158,11 @@ class RecordingGraphics final : public VGSGraphics {
   size_t index_;
   const Measurer* measurer_;
   bool smoothing_ = true;
-  uint32_t count_ = 1;
 };
 
 // Wraps `real` (may be null); records every context made through
 // CreateGraphics and CreateImageGraphics in `contexts`, in the order made.
-// Refuses to make a context when the countdown `failContextAfter` reaches 0.
+// Refuses the context asked for as number `refuseContext` (from 1).
 class RecordingFactory final : public StackCounted<VGSGraphicsFactory> {
  public:
   explicit RecordingFactory(VGSGraphicsFactory* real) : real_(real) {}
@@ -206,19 +192,19 @@ class RecordingFactory final : public StackCounted<VGSGraphicsFactory> {
 
   const std::vector<ContextRecord>& contexts() const { return *log_; }
   Measurer measurer;
-  int failContextAfter = -1;  // negative: never
+  int refuseContext = 0;  // 0: none is refused
   int bitmapsAsked = 0;
 
  private:
   bool Wrap(VOSPtr<VGSGraphics> real, uint32_t width, uint32_t height, VGSGraphics** result) {
-    if (failContextAfter == 0) return false;
-    if (failContextAfter > 0) --failContextAfter;
+    if (++contextsAsked_ == refuseContext) return false;
     log_->push_back({width, height, {}});
     *result = new RecordingGraphics(std::move(real), log_, log_->size() - 1, &measurer);
     return true;
   }
 
   VGSGraphicsFactory* real_;
+  int contextsAsked_ = 0;
   std::shared_ptr<std::vector<ContextRecord>> log_ = std::make_shared<std::vector<ContextRecord>>();
 };
 

@@ -119,7 +119,7 @@ class FormattedTextTest : public vdk_test::KitEnvironmentTest {
   void TearDown() override {
     target_.reset();
     g_oGraphicsFactory.reset();
-    EXPECT_EQ(vdk_test::RecordingGraphics::live, 0) << "every context was released";
+    EXPECT_EQ(vdk_test::RecordingGraphics::Live(), 0) << "every context was released";
     KitEnvironmentTest::TearDown();
   }
   const vdk_test::ContextRecord& Target() const { return factory_.contexts()[0]; }
@@ -186,7 +186,7 @@ TEST_F(FormattedTextTest, GivenSizeIsDrawnAsItIsAndSmoothingIsRestored) {
 }
 
 TEST_F(FormattedTextTest, NoMeasuringContextDrawsNothingButRestoresSmoothing) {
-  factory_.failContextAfter = 0;
+  factory_.refuseContext = 2;  // the one after the target
   target_->SetSmoothing(false);
   VDKDrawFormattedText(target_.get(), 0, 0, L"Title", rect_);
   EXPECT_TRUE(Target().Named("DrawText").empty());

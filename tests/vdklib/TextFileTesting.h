@@ -17,6 +17,7 @@
 
 #include "runtime/VOSIO.h"
 #include "runtime/VOSPtr.h"
+#include "tests/support/HeapCounted.h"
 #include "tests/support/KitEnvironment.h"
 #include "tests/support/TempFolder.h"
 
@@ -24,6 +25,7 @@ namespace textfile_testing {
 
 using Bytes = std::vector<unsigned char>;
 
+using vdk_test::CountedObject;
 using vdk_test::KitEnvironmentTest;
 using vdk_test::TempFolder;
 
@@ -78,33 +80,6 @@ inline Bytes Concat(Bytes first, const Bytes& second) {
   first.insert(first.end(), second.begin(), second.end());
   return first;
 }
-
-// A reference-counted interface of our own, deleted at its last Release. The
-// live count lets a test check that the kit released every reference it took.
-template <class Interface>
-class CountedObject : public Interface {
- public:
-  static int& Live() {
-    static int live = 0;
-    return live;
-  }
-  CountedObject() { ++Live(); }
-  ~CountedObject() override { --Live(); }
-
-  uint32_t AddRef() override { return ++count_; }
-  uint32_t Release() override {
-    const uint32_t left = --count_;
-    if (left == 0) delete this;
-    return left;
-  }
-  bool QueryInterface(const VOSGUID&, void** out) const override {
-    *out = nullptr;
-    return false;
-  }
-
- private:
-  uint32_t count_ = 1;
-};
 
 // A stream over bytes in memory. Reads and writes can be made to fail after a
 // given number of bytes, and every call of interest is recorded.

@@ -17,6 +17,6 @@ endif()
 # A program that exits with stand-ins in the holders: they must be released
 # in the reverse of the holders' definition order, the root last.
 add_executable(vdk_environment_exit_order_test ${CMAKE_CURRENT_LIST_DIR}/EnvironmentExitOrder_test.cpp)
-target_link_libraries(vdk_environment_exit_order_test PRIVATE vdklib::vdk)
+target_link_libraries(vdk_environment_exit_order_test PRIVATE vdklib::vdk vdk_test_support)
 vdk_set_warnings(vdk_environment_exit_order_test)
 add_test(NAME vdk_environment_exit_order_test COMMAND vdk_environment_exit_order_test)

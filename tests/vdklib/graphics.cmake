@@ -9,3 +9,17 @@ if(TARGET vdklib::runtime)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/GraphicsStandAlone_test.cpp
     LIBS vdklib::vdk vdklib::runtime vdk_test_support)
 endif()
+
+# The imaging operations through the real graphics runtime. Every picture
+# they draw is written under <build>/pictures.
+if(TARGET vdklib::graphics)
+  vdk_add_test(vdk_graphics_imaging_test
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/GraphicsTransforms_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/GraphicsComposite_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/GraphicsFiles_test.cpp
+    LIBS vdklib::vdk vdklib::graphics vdklib::runtime vdk_test_support)
+  target_compile_definitions(vdk_graphics_imaging_test PRIVATE
+    VDK_TEST_PICTURE_DIR="${PROJECT_BINARY_DIR}/pictures"
+    VDK_TEST_C_COMPILER="${CMAKE_C_COMPILER}")
+endif()

@@ -10,11 +10,18 @@ if(TARGET vdklib::mac AND TARGET vdklib::runtime)
   vdk_add_test(vdk_mac_test
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/mac/MacCoreFoundation_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/mac/MacProcess_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/mac/MacShell_test.cpp
-    LIBS vdklib::mac vdklib::runtime vdk_test_support PkgConfig::VDK_TEST_GLIB)
-  add_dependencies(vdk_mac_test vdk_mac_probe vdk_mac_test_library)
-  target_compile_definitions(vdk_mac_test PRIVATE
-    VDK_MAC_PROBE="$<TARGET_FILE:vdk_mac_probe>"
-    VDK_MAC_TEST_LIBRARY="$<TARGET_FILE:vdk_mac_test_library>")
+    LIBS vdklib::mac vdklib::runtime vdk_test_support)
+  # These look for applications by fixed identifiers among all running
+  # processes, so no two of them may run at once.
+  vdk_add_test(vdk_mac_process_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mac/MacProcess_test.cpp
+    LIBS vdklib::mac vdklib::runtime vdk_test_support PkgConfig::VDK_TEST_GLIB
+    PROPERTIES RESOURCE_LOCK vdk_fixed_bundle_identifiers)
+  foreach(test vdk_mac_test vdk_mac_process_test)
+    add_dependencies(${test} vdk_mac_probe vdk_mac_test_library)
+    target_compile_definitions(${test} PRIVATE
+      VDK_MAC_PROBE="$<TARGET_FILE:vdk_mac_probe>"
+      VDK_MAC_TEST_LIBRARY="$<TARGET_FILE:vdk_mac_test_library>")
+  endforeach()
 endif()

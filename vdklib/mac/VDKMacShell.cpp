@@ -14,7 +14,6 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
-#include <thread>
 
 #include "vdklib/VDKEncoding.h"
 #include "vdklib/mac/VDKMacCoreFoundation.h"
@@ -30,9 +29,8 @@ std::string UTF8Of(const VOSCHAR* text) {
 
 // What the child runs, made complete before the fork.
 struct PreparedCommand {
-  std::string program;
-  std::vector<std::string> leading;  // the vector's entries before the arguments
-  std::vector<char> argumentText;    // split in place
+  std::string program;             // also the vector's first entry
+  std::vector<char> argumentText;  // split in place
   std::vector<char*> arguments;
   std::vector<char*> vector;         // null-terminated, for execvp
 };
@@ -80,10 +78,9 @@ bool Prepare(const VOSCHAR* command, const VOSCHAR* arguments, PreparedCommand* 
   if (INKNativeToUTF(nullptr, command) > kVDKLongestCommand) return false;
   const std::string utf8 = UTF8Of(command);
   prepared->program = NamesApplicationBundle(utf8) ? ExecutableOfBundle(utf8) : utf8;
-  prepared->leading = {prepared->program};
   PrepareArguments(arguments, prepared);
-  if (prepared->leading.size() + prepared->arguments.size() > kVDKMostArgumentEntries) return false;
-  for (std::string& entry : prepared->leading) prepared->vector.push_back(entry.data());
+  if (1 + prepared->arguments.size() > kVDKMostArgumentEntries) return false;
+  prepared->vector.push_back(prepared->program.data());
   prepared->vector.insert(prepared->vector.end(), prepared->arguments.begin(), prepared->arguments.end());
   prepared->vector.push_back(nullptr);
   return true;
@@ -191,8 +188,11 @@ void VDKGetApplicationDirectory(VOSCHAR* buffer, std::size_t size) {
   if (!buffer || size == 0) return;
   char narrow[1024];
   VDKGetApplicationDirectory(reinterpret_cast<unsigned char*>(narrow), sizeof narrow);
-  buffer[0] = 0;
+  // The C library's swprintf leaves a cut result unterminated: start from
+  // zeros and end the buffer with one, so a cut result is a prefix.
+  std::wmemset(buffer, 0, size);
   std::swprintf(buffer, size, L"%s", narrow);
+  buffer[size - 1] = 0;
 }
 
 void VDKGetModuleDirectory(unsigned char* buffer, std::size_t size, void*) { VDKGetApplicationDirectory(buffer, size); }

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/VOSQuery.h"
 #include "tests/support/RecordingSystem.h"
+#include "tests/support/StackCounted.h"
+#include "tests/vdklib/EnvironmentTesting.h"
 #include "tests/vdklib/mac/MacTesting.h"
 
 namespace {
@@ -164,6 +167,110 @@ TEST_F(MacCoreFoundation, FileSystemPathsComeBackAsTheyWere) {
     }
   }
   EXPECT_EQ(CreateVOSCHARFromFileSystemPath(nullptr), nullptr);
+}
+
+// A runtime string that passes every call on to a real one and writes the
+// calls that read it into a shared log.
+class RecordingString final : public vdk_test::StackCounted<VOSString> {
+ public:
+  RecordingString(VOSString* real, std::vector<std::string>* log) : real_(real), log_(log) {}
+  bool Copy(VOSObject** out) const override { return real_->Copy(out); }
+  int32_t Compare(const VOSObject* other) const override { return real_->Compare(other); }
+  const VOSGUID* GetType() const override { return real_->GetType(); }
+  long GetLength() const override {
+    log_->push_back("GetLength");
+    return real_->GetLength();
+  }
+  bool IsEmpty() const override { return real_->IsEmpty(); }
+  void Empty() override { real_->Empty(); }
+  VOSCHAR GetAt(long index) const override { return real_->GetAt(index); }
+  void SetAt(long index, VOSCHAR ch) override { real_->SetAt(index, ch); }
+  const VOSCHAR* GetCharArray() const override {
+    log_->push_back("GetCharArray");
+    return real_->GetCharArray();
+  }
+  void Set(VOSCHAR ch) override { real_->Set(ch); }
+  void Set(const VOSCHAR* text) override { real_->Set(text); }
+  void Append(VOSCHAR ch) override { real_->Append(ch); }
+  void Append(const VOSCHAR* text) override { real_->Append(text); }
+  bool IsEqual(const VOSCHAR* text) const override { return real_->IsEqual(text); }
+  bool IsNotEqual(const VOSCHAR* text) const override { return real_->IsNotEqual(text); }
+  bool IsLessThan(const VOSCHAR* text) const override { return real_->IsLessThan(text); }
+  bool IsGreaterThan(const VOSCHAR* text) const override { return real_->IsGreaterThan(text); }
+  bool IsLessOrEqual(const VOSCHAR* text) const override { return real_->IsLessOrEqual(text); }
+  bool IsGreaterOrEqual(const VOSCHAR* text) const override { return real_->IsGreaterOrEqual(text); }
+  bool SubString(long start, long count, VOSString** result) const override {
+    return real_->SubString(start, count, result);
+  }
+  long Find(VOSCHAR ch, long start) const override { return real_->Find(ch, start); }
+  long Find(const VOSCHAR* text, long start) const override { return real_->Find(text, start); }
+  long ReverseFind(VOSCHAR ch, long start) const override { return real_->ReverseFind(ch, start); }
+  long ReverseFind(const VOSCHAR* text, long start) const override { return real_->ReverseFind(text, start); }
+  void Reserve(long capacity) override { real_->Reserve(capacity); }
+
+ private:
+  VOSString* real_;
+  std::vector<std::string>* log_;
+};
+
+// The kit's environment over a real root whose system service is `system`.
+class SubstitutedSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(VOSCreateRoot(real_.put()));
+    realSystem_ = VOSGetInterface<VOSSystem>(real_.get(), VOS_SYSTEM_GUID);
+    ASSERT_TRUE(realSystem_);
+    system_ = std::make_unique<vdk_test::RecordingSystem>(realSystem_.get());
+    root_ = std::make_unique<TestRoot>(real_.get());
+    root_->Substitute(VOS_SYSTEM_GUID, static_cast<VOSSystem*>(system_.get()));
+    ASSERT_TRUE(VDKSetupEnvironment(root_.get()));
+  }
+  void TearDown() override {
+    VDKTakedownEnvironment();
+    root_.reset();
+    realSystem_.reset();
+    real_.reset();
+    EXPECT_EQ(VOSLiveObjectCount(), 0);
+    EXPECT_EQ(CFLiveObjectCount(), 0);
+  }
+  vdk_test::RecordingSystem& system() { return *system_; }
+  uint32_t hostOrder() { return realSystem_->GetByteOrder(); }
+
+ private:
+  VOSPtr<VOSRoot> real_;
+  VOSPtr<VOSSystem> realSystem_;
+  std::unique_ptr<vdk_test::RecordingSystem> system_;
+  std::unique_ptr<TestRoot> root_;
+};
+
+TEST_F(SubstitutedSystem, ARuntimeStringIsMeasuredThenReadThenConverted) {
+  VOSPtr<VOSString> real;
+  ASSERT_TRUE(g_oObjectFactory->CreateStringFromChars(L"x\U0001F600", real.put()));
+  RecordingString string(real.get(), &system().calls);
+  const VDKCFOwned<CFStringRef> made(CreateCFStringFromVOSString(&string));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(CFStringGetLength(made.get()), 3);
+  const std::string order = std::to_string(hostOrder());
+  EXPECT_EQ(system().calls, (std::vector<std::string>{"GetLength", "GetByteOrder", "GetCharArray",
+                                                     "ConvertToUTF16(" + order + ")"}));
+}
+
+TEST_F(SubstitutedSystem, TheSystemServiceSaysWhatAPathIs) {
+  system().separator = L'\\';
+  // Only a text that starts with the service's separator is a path.
+  const VDKCFOwned<CFURLRef> notAPath(CreateCFURLFromVOSChars(L"/tmp/x"));
+  EXPECT_EQ(UTF8Of(CFURLGetString(notAPath.get())), "/tmp/x");
+  EXPECT_FALSE(CFURLGetBaseURL(notAPath.get())) << "a URL text, not a relative path";
+  const VDKCFOwned<CFURLRef> path(CreateCFURLFromVOSChars(L"\\share"));
+  EXPECT_EQ(UTF8Of(CFURLGetString(path.get())), "%5Cshare");
+  EXPECT_TRUE(CFURLGetBaseURL(path.get())) << "a path without '/' is relative to the current folder";
+  // A last byte equal to the separator makes a folder, which gains a "/".
+  const std::unique_ptr<VOSCHAR[]> folder(CreateVOSCHARFromFileSystemPath("/tmp/a\\"));
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(std::wstring(folder.get()), L"/tmp/a\\/");
+  const std::unique_ptr<VOSCHAR[]> file(CreateVOSCHARFromFileSystemPath("/tmp/a/"));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(std::wstring(file.get()), L"/tmp/a") << "not a folder for this service: trailing slashes go";
 }
 
 TEST_F(MacCoreFoundation, ColoursConvertBothWaysAndUndoEachOther) {

@@ -49,6 +49,7 @@ TEST_F(MacProcess, FindsTestsAndQuitsARunningApplication) {
   EXPECT_FALSE(GetProcessSerialNumber(CFSTR("com.kavro.tar"), psn)) << "no substring match";
   EXPECT_FALSE(GetProcessSerialNumber(CFSTR("com.kavro.tarn"), psn, psn)) << "the only one is excluded";
   EXPECT_EQ(GetFinderPID(), 0) << "no Finder here";
+  EXPECT_FALSE(IsAppRunning(0));
 
   ASSERT_TRUE(QuitAppRunning(CFSTR("com.kavro.tarn")));
   const std::optional<int> status = WaitForEnd(tarn);
@@ -57,6 +58,29 @@ TEST_F(MacProcess, FindsTestsAndQuitsARunningApplication) {
   EXPECT_EQ(WTERMSIG(*status), SIGTERM) << "the quit request is the polite SIGTERM";
   EXPECT_FALSE(IsAppRunning(tarn));
   EXPECT_FALSE(isTarnRunning());
+}
+
+TEST_F(MacProcess, EachOfTheNineTestsLooksForItsOwnIdentifier) {
+  struct Row {
+    const char* identifier;
+    bool (*test)();
+  };
+  const Row rows[] = {
+      {"com.apple.iWork.Numbers", isNumbersRunning},   {"com.apple.iWork.Pages", isPagesRunning},
+      {"com.apple.iWork.Keynote", isKeynoteRunning},   {"com.microsoft.PowerPoint", isPowerPointRunning},
+      {"com.microsoft.Excel", isExcelRunning},         {"com.microsoft.Word", isWordRunning},
+      {"com.apple.KeyboardViewerServer", isKeyboardRunning}, {"com.kavro.tarn", isTarnRunning},
+      {"com.kavro.brisa", isBrisaRunning},
+  };
+  for (const Row& row : rows) EXPECT_FALSE(row.test()) << row.identifier << " before any launch";
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].identifier);
+    const pid_t pid = Launch(MakeBundle(scratch_.path(), "App" + std::to_string(i), rows[i].identifier));
+    ASSERT_NE(pid, 0);
+    for (std::size_t j = 0; j < std::size(rows); ++j) {
+      EXPECT_EQ(rows[j].test(), j <= i) << rows[j].identifier;
+    }
+  }
 }
 
 TEST_F(MacProcess, TheFirstInstanceInProcessOrderIsFound) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -160,8 +162,9 @@ TEST_F(MacShell, ApplicationDirectoriesOfAPlainProgramAndOfABundle) {
   VDKGetModuleDirectory(module, sizeof module, nullptr);
   EXPECT_EQ(reinterpret_cast<const char*>(module), expected);
 
-  unsigned char small[4];
-  VDKGetApplicationDirectory(small, sizeof small);
+  unsigned char small[5];
+  std::memset(small, '#', sizeof small);
+  VDKGetApplicationDirectory(small, 4);
   EXPECT_EQ(reinterpret_cast<const char*>(small), expected.substr(0, 3));
 
   vdk_test::ScopedCtypeLocale locale("C.UTF-8");
@@ -172,7 +175,8 @@ TEST_F(MacShell, ApplicationDirectoriesOfAPlainProgramAndOfABundle) {
   VOSCHAR wideModule[1024];
   VDKGetModuleDirectory(wideModule, 1024, nullptr);
   EXPECT_EQ(std::wstring(wideModule), Widen(expected));
-  VOSCHAR wideSmall[4];
+  VOSCHAR wideSmall[5];
+  std::wmemset(wideSmall, L'#', 5);  // what a cut result must not run into
   VDKGetApplicationDirectory(wideSmall, 4);
   EXPECT_EQ(std::wstring(wideSmall), Widen(expected.substr(0, 3)));
 
