@@ -399,7 +399,8 @@ class RatioReporter : public FastestRunReporter {
         errors_[run.run_name.function_name] = run.counters.at("mean_error");
     FastestRunReporter::ReportRuns(runs);
   }
-  // Ours against a peer of the same run; `peerMs` for Pillow's median.
+  // Ours against a peer of the same run, or Pillow's median; a limit of 0
+  // means no target.
   void Ratio(const char* what, const std::string& ours, const std::string& peer,
              const char* target, double limit) const {
     const double a = TimeOf(ours), b = TimeOf(peer);
@@ -420,6 +421,11 @@ class RatioReporter : public FastestRunReporter {
   static void Print(const char* what, const char* peer, double ours, double theirs,
                     const char* target, double limit) {
     const double ratio = ours / theirs;
+    if (limit <= 0) {
+      std::printf("%-28s runtime %9.3f  %-22s %9.3f  ratio %.2fx  (%s)\n", what, ours, peer,
+                  theirs, ratio, target);
+      return;
+    }
     std::printf("%-28s runtime %9.3f  %-22s %9.3f  ratio %.2fx  (target %s: %s)\n", what, ours,
                 peer, theirs, ratio, target, ratio <= limit ? "met" : "NOT met");
   }
@@ -429,8 +435,15 @@ class RatioReporter : public FastestRunReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Repetitions of ours and of the peers take turns in a random order, so
+  // that a busy moment of a shared machine does not fall on one side only
+  // (a later flag on the command line still wins).
+  std::vector<char*> arguments(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, interleave);
+  int count = int(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
   if (!VOSCreateRoot(g.root.put()) || !VGSRegisterGraphicsRuntime(g.root.get())) return 1;
   g.factory = VOSGetInterface<VGSGraphicsFactory>(g.root.get(), VGS_GRAPHICS_FACTORY_GUID);
   g.streams = VOSGetInterface<VOSIOFactory>(g.root.get(), VOS_IO_FACTORY_GUID);
@@ -451,8 +464,8 @@ int main(int argc, char** argv) {
   reporter.Ratio("JPEG decode 4096", "JpegDecode/runtime", "JpegDecode/turbojpeg", "<= 1.1x TurboJPEG", 1.1);
   reporter.RatioToPillow("JPEG decode 4096", "JpegDecode/runtime", "jpeg_decode", "<= 1x Pillow", 1.0);
   reporter.RatioToPillow("Shrink 4096 -> 1024", "Shrink/runtime", "shrink", "<= 0.5x Pillow", 0.5);
-  reporter.Ratio("Shrink 4096 -> 1024", "Shrink/runtime", "Shrink/cairo-good", "none, for reference", 1e9);
-  reporter.Ratio("Shrink 4096 -> 1024", "Shrink/runtime", "Shrink/cairo-bilinear", "none, for reference", 1e9);
+  reporter.Ratio("Shrink 4096 -> 1024", "Shrink/runtime", "Shrink/cairo-good", "for reference", 0);
+  reporter.Ratio("Shrink 4096 -> 1024", "Shrink/runtime", "Shrink/cairo-bilinear", "for reference", 0);
   const double ours = reporter.ErrorOf("Shrink/runtime");
   const auto pillowError = g.pillow.find("shrink_error");
   std::printf("Shrink mean error vs exact 4x4 average: runtime %.3f, cairo GOOD %.3f, cairo BILINEAR %.3f, Pillow %.3f (target: runtime <= Pillow: %s)\n",
