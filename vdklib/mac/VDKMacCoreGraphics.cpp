@@ -70,18 +70,24 @@ bool Sideways(int32_t rotation) {
   return rotation == 90 || rotation == 270 || rotation == -90 || rotation == -270;
 }
 
-// Where the page goes, in page units, for each rotation: the picture is
-// moved, not turned. a is the bitmap's height and b its width, in points.
-CGPoint PageTranslation(int32_t rotation, uint32_t a, uint32_t b) {
+// How the page is turned (clockwise degrees) and where it goes, in page
+// units. The drawing transform turns the page into the b x a rectangle, but
+// the scale by 2 after it doubles the page about the page's own origin; the
+// translation brings the whole turned page back into the 2b x 2a bitmap.
+struct PagePlacement {
+  int turn;
+  CGPoint translation;
+};
+PagePlacement PlacementFor(int32_t rotation, uint32_t a, uint32_t b) {
   const auto half = [](uint32_t value) { return static_cast<CGFloat>(static_cast<double>(value) / 2.0); };
   switch (rotation) {
-    case 90: return CGPointMake(-half(a), 0);
-    case 180: return CGPointMake(-half(b), -half(a));
-    case 270: return CGPointMake(0, -half(b));
-    case -90: return CGPointMake(0, -half(b));
-    case -180: return CGPointMake(-half(b), half(a));
-    case -270: return CGPointMake(half(b), 0);
-    default: return CGPointMake(0, 0);
+    case 90:
+    case -270: return {rotation, CGPointMake(-half(a), 0)};
+    case 180:
+    case -180: return {rotation, CGPointMake(-half(b), -half(a))};
+    case 270:
+    case -90: return {rotation, CGPointMake(0, -half(b))};
+    default: return {0, CGPointMake(0, 0)};
   }
 }
 
@@ -186,14 +192,14 @@ bool CreateBitmapImageFromCGPDFPage(CGPDFPageRef page, int32_t rotation, VGSImag
   OwnedContext context = WordContext(words.data(), width, height);
   if (!context) return false;
 
-  const CGPoint translation = PageTranslation(rotation, a, b);
+  const PagePlacement placement = PlacementFor(rotation, a, b);
   CGContextSaveGState(context.get());
   CGContextConcatCTM(context.get(), CGPDFPageGetDrawingTransform(page, kCGPDFMediaBox,
                                                                  CGRectMake(0, 0, static_cast<CGFloat>(b),
                                                                             static_cast<CGFloat>(a)),
-                                                                 0, true));
+                                                                 placement.turn, true));
   CGContextScaleCTM(context.get(), 2, 2);
-  CGContextTranslateCTM(context.get(), translation.x, translation.y);
+  CGContextTranslateCTM(context.get(), placement.translation.x, placement.translation.y);
   CGContextBeginPage(context.get(), &box);
   CGContextDrawPDFPage(context.get(), page);
   CGContextEndPage(context.get());

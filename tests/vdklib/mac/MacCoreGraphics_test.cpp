@@ -161,13 +161,17 @@ class MacPDFPageTest : public MacCoreGraphicsTest {
   static std::vector<VOSCOLOR> PixelsOfImage(VGSImage* image) {
     return PixelsOf(static_cast<VGSBitmapImage*>(image));
   }
+  static CGPDFDocumentRef DocumentOf(const std::string& pdf) {
+    CGDataProviderRef provider = vdk_test::ProviderWithCopy(pdf);
+    CGPDFDocumentRef document = CGPDFDocumentCreateWithProvider(provider);
+    CGDataProviderRelease(provider);
+    return document;
+  }
 };
 
 TEST_F(MacPDFPageTest, LetterPageAtTwiceItsSizeIsPopplersOwnRendering) {
   const std::string pdf = vdk_test::MakePdf(612, 792, vdk_test::DrawSamplePage);
-  CGDataProviderRef provider = vdk_test::ProviderWithCopy(pdf);
-  CGPDFDocumentRef document = CGPDFDocumentCreateWithProvider(provider);
-  CGDataProviderRelease(provider);
+  CGPDFDocumentRef document = DocumentOf(pdf);
   CGPDFPageRef page = CGPDFDocumentGetPage(document, 1);
 
   VOSPtr<VGSImage> upright = PageBitmap(page, 0);
@@ -205,6 +209,73 @@ TEST_F(MacPDFPageTest, LetterPageAtTwiceItsSizeIsPopplersOwnRendering) {
   CGPDFDocumentRelease(document);
 }
 
+// A 200 x 300 point page on a pale ground with a square of its own colour
+// in each corner, on whole points so that it renders to exact pixels.
+void DrawCornerMarks(cairo_t* cr) {
+  cairo_set_source_rgb(cr, 0.9, 0.9, 0.8);
+  cairo_paint(cr);
+  struct Mark {
+    double x, y, r, g, b;
+  };
+  const Mark marks[] = {{0, 0, 1, 0, 0}, {170, 0, 0, 0.6, 0}, {170, 270, 0, 0, 1}, {0, 270, 0, 0, 0}};
+  for (const Mark& mark : marks) {
+    cairo_set_source_rgb(cr, mark.r, mark.g, mark.b);
+    cairo_rectangle(cr, mark.x, mark.y, 30, 30);
+    cairo_fill(cr);
+  }
+  cairo_set_source_rgb(cr, 1, 0.5, 0);  // off centre, nearer the top
+  cairo_rectangle(cr, 40, 60, 50, 20);
+  cairo_fill(cr);
+}
+
+// The words of a width x height picture turned clockwise by quarter turns.
+std::vector<VOSCOLOR> TurnedClockwise(const std::vector<VOSCOLOR>& words, size_t width, size_t height,
+                                      int quarterTurns) {
+  std::vector<VOSCOLOR> turned = words;
+  for (int turn = 0; turn < quarterTurns; ++turn) {
+    std::vector<VOSCOLOR> next(turned.size());
+    // The left column, read upwards, becomes the top row.
+    for (size_t y = 0; y < width; ++y)
+      for (size_t x = 0; x < height; ++x) next[y * height + x] = turned[(height - 1 - x) * width + y];
+    turned.swap(next);
+    std::swap(width, height);
+  }
+  return turned;
+}
+
+TEST_F(MacPDFPageTest, TurnedPageIsTheWholeUprightPageTurnedClockwise) {
+  const std::string pdf = vdk_test::MakePdf(200, 300, DrawCornerMarks);
+  CGPDFDocumentRef document = DocumentOf(pdf);
+  CGPDFPageRef page = CGPDFDocumentGetPage(document, 1);
+  VOSPtr<VGSImage> upright = PageBitmap(page, 0);
+  ASSERT_TRUE(upright);
+  const std::vector<VOSCOLOR> uprightWords = PixelsOfImage(upright.get());
+  vdk_test::WritePicture("mac-pdf-corners-0", uprightWords.data(), 400, 600, 400 * 4);
+
+  struct Case {
+    int32_t rotation;
+    int quarterTurns;
+  };
+  const Case cases[] = {{90, 1}, {180, 2}, {270, 3}, {-90, 3}, {-180, 2}, {-270, 1}};
+  for (const Case& c : cases) {
+    VOSPtr<VGSImage> turned = PageBitmap(page, c.rotation);
+    ASSERT_TRUE(turned) << c.rotation;
+    const uint32_t width = turned->GetWidth();
+    const uint32_t height = turned->GetHeight();
+    EXPECT_EQ(width, c.quarterTurns % 2 ? 600u : 400u) << c.rotation;
+    EXPECT_EQ(height, c.quarterTurns % 2 ? 400u : 600u) << c.rotation;
+    const std::vector<VOSCOLOR> ours = PixelsOfImage(turned.get());
+    vdk_test::WritePicture("mac-pdf-corners-" + std::to_string(c.rotation), ours.data(), width, height,
+                           width * 4);
+    const std::vector<VOSCOLOR> expected = TurnedClockwise(uprightWords, 400, 600, c.quarterTurns);
+    ASSERT_EQ(ours.size(), expected.size()) << c.rotation;
+    size_t differing = 0;
+    for (size_t i = 0; i < ours.size(); ++i) differing += vdk_test::ChannelDifference(ours[i], expected[i]) > 2;
+    EXPECT_EQ(differing, 0u) << c.rotation;
+  }
+  CGPDFDocumentRelease(document);
+}
+
 TEST_F(MacPDFPageTest, PagesWithoutSizeOrTooLargeGiveNothing) {
   EXPECT_FALSE(PageBitmap(nullptr, 0));
   // 40000 points square: 80000 rows of 320000 bytes do not fit 32 bits.
@@ -213,9 +284,7 @@ TEST_F(MacPDFPageTest, PagesWithoutSizeOrTooLargeGiveNothing) {
       "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
       "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 40000 40000] >> endobj\n"
       "trailer << /Size 4 /Root 1 0 R >>\n%%EOF\n";
-  CGDataProviderRef provider = vdk_test::ProviderWithCopy(huge);
-  CGPDFDocumentRef document = CGPDFDocumentCreateWithProvider(provider);
-  CGDataProviderRelease(provider);
+  CGPDFDocumentRef document = DocumentOf(huge);
   ASSERT_NE(document, nullptr);
   CGPDFPageRef page = CGPDFDocumentGetPage(document, 1);
   ASSERT_FLOAT_EQ(CGPDFPageGetBoxRect(page, kCGPDFMediaBox).size.width, 40000);
