@@ -33,6 +33,7 @@
 #include "runtime/VGSLocalGraphics.h"
 #include "runtime/VOSLocalRuntime.h"
 #include "runtime/VOSQuery.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -79,8 +80,6 @@ std::vector<uint32_t> PhotoPicture(uint32_t side) {
     }
   return pixels;
 }
-
-std::string PathText(const std::filesystem::path& path) { return path.string(); }
 
 VOSPtr<VOSIO> OpenStream(const std::filesystem::path& path, uint32_t mode) {
   VOSPtr<VOSIO> stream;
@@ -156,11 +155,6 @@ bool EncodeWithLibpng(const std::vector<uint32_t>& pixels, uint32_t side,
   return ok;
 }
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // --- Errors against the exact area average -------------------------------
 
 // The mean absolute difference, over every colour channel, between the
@@ -224,7 +218,7 @@ void JpegDecodeRuntime(benchmark::State& state) {
 void JpegDecodeTurbo(benchmark::State& state) {
   tjhandle handle = tjInitDecompress();
   for (auto _ : state) {
-    const std::string file = ReadWholeFile(g.folder / "photo.jpg");
+    const std::string file = vdk_test::ReadFile(g.folder / "photo.jpg");
     std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t{kJpegSide} * kJpegSide * 4]);
     if (tjDecompress2(handle, reinterpret_cast<const unsigned char*>(file.data()), file.size(),
                       pixels.get(), kJpegSide, 0, kJpegSide, TJPF_BGRA, 0) != 0)
@@ -321,7 +315,7 @@ void MeasurePango(benchmark::State& state) {
 // --- Pillow, timed by a python3 subprocess on the same files --------------
 
 void TimePillow() {
-  const std::string dir = PathText(g.folder) + "/";
+  const std::string dir = g.folder.string() + "/";
   const std::string program =
       "import time, statistics\n"
       "from PIL import Image\n"
@@ -346,19 +340,19 @@ void TimePillow() {
     std::fprintf(stderr, "Pillow could not be timed (python3-pil missing?)\n");
     return;
   }
-  std::istringstream lines(ReadWholeFile(g.folder / "pillow.txt"));
+  std::istringstream lines(vdk_test::ReadFile(g.folder / "pillow.txt"));
   std::string name;
   double value = 0;
   while (lines >> name >> value) g.pillow[name] = value;
-  const std::string shrunk = ReadWholeFile(g.folder / "pillow-shrunk.raw");
+  const std::string shrunk = vdk_test::ReadFile(g.folder / "pillow-shrunk.raw");
   if (shrunk.size() == size_t{kShrinkTo} * kShrinkTo * 4)
     g.pillow["shrink_error"] =
         MeanAreaError(g.stripes, reinterpret_cast<const uint32_t*>(shrunk.data()));
 }
 
 void MakeFiles() {
-  g.folder = std::filesystem::temp_directory_path() / "vgs-graphics-bench";
-  std::filesystem::create_directories(g.folder);
+  static vdk_test::TempFolder folder("vgs-graphics-bench");  // removed at exit
+  g.folder = folder.path();
   g.smooth = SmoothPicture(kPngSide);
   g.noisy = NoisyPicture(kPngSide);
   g.photo = PhotoPicture(kJpegSide);
@@ -477,7 +471,6 @@ int main(int argc, char** argv) {
   g.factory.reset();
   g.streams.reset();
   g.root.reset();
-  std::filesystem::remove_all(g.folder);
   benchmark::Shutdown();
   return 0;
 }

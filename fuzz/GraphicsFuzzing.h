@@ -71,7 +71,8 @@ inline std::vector<uint8_t> ValidFile(const VOSCHAR* type) {
   VOSPtr<VGSBitmapImage> bitmap;
   FuzzedFactory()->CreateBitmapImage(23, 17, pixels.data(), bitmap.put());
   VOSPtr<MemoryStream> stream(new MemoryStream, VOSAdopt);
-  bitmap->SaveToIO(stream.get(), type);
+  // Every mixed input is built on this file: without one there is nothing to fuzz.
+  if (!bitmap || !bitmap->SaveToIO(stream.get(), type) || stream->bytes().empty()) __builtin_trap();
   return stream->bytes();
 }
 

@@ -39,8 +39,8 @@ class Bitmap final : public vos_impl::RefCounted<VGSBitmapImage, &VGS_BITMAP_IMA
   // The premultiplied surface for reading (drawing this bitmap elsewhere);
   // null when out of memory.
   cairo_surface_t* SourceSurface() const;
-  // The surface for a context to draw on; the straight words are read back
-  // from it from now on.
+  // The same surface, for a context to draw on (each drawing operation calls
+  // WillDraw first, after which the straight words are read back from it).
   cairo_surface_t* TargetSurface();
   // Called by a context before each drawing operation.
   void WillDraw() { straightStale_ = true; }

@@ -77,7 +77,8 @@ void AddPath(cairo_t* cairo, const VOSPOINT* points, uint32_t count, Shift shift
   if (closed && count > 0) cairo_close_path(cairo);
 }
 
-bool SetDash(cairo_t* cairo, uint32_t dash, double width) {
+// `dash` is one of the VGS_LINE_DASH_* values (Stroke refuses others).
+void SetDash(cairo_t* cairo, uint32_t dash, double width) {
   static const double kDashed[] = {3, 2}, kDotted[] = {1, 1}, kDashDot[] = {3, 1, 1, 1};
   const double* pattern = nullptr;
   int length = 0;
@@ -86,12 +87,11 @@ bool SetDash(cairo_t* cairo, uint32_t dash, double width) {
     case VGS_LINE_DASH_DASHED: pattern = kDashed, length = 2; break;
     case VGS_LINE_DASH_DOTTED: pattern = kDotted, length = 2; break;
     case VGS_LINE_DASH_DASH_DOT: pattern = kDashDot, length = 4; break;
-    default: return false;
+    default: break;
   }
   double scaled[4];
   for (int i = 0; i < length; ++i) scaled[i] = pattern[i] * width;
   cairo_set_dash(cairo, scaled, length, 0.0);
-  return true;
 }
 
 bool ToCairoCap(uint32_t cap, cairo_line_cap_t* out) {
@@ -263,9 +263,9 @@ bool Graphics::DrawImage(const VGSImage* image, VOSRECT rect) {
     if (!pixels) return false;
     const uint32_t width = pixels->GetWidth(), height = pixels->GetHeight();
     if (!IsAllowedSize(width, height)) return false;
-    std::vector<VOSCOLOR> words(size_t{width} * height);
-    if (!pixels->GetPixels(words.data())) return false;
-    copy = VOSPtr<Bitmap>(Bitmap::FromCopy(width, height, words.data()), VOSAdopt);
+    PixelBuffer words;
+    if (!words.Allocate(size_t{width} * height) || !pixels->GetPixels(words.data())) return false;
+    copy = VOSPtr<Bitmap>(Bitmap::FromStraight(width, height, std::move(words)), VOSAdopt);
     if (!copy) return false;
     source = copy.get();
   }

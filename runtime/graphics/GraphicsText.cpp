@@ -112,11 +112,10 @@ void TextLayout::SetSmoothing(bool smoothing) {
   pango_layout_context_changed(layout_);
 }
 
-bool TextLayout::Prepare(const VOSCHAR* text, const TextFont& font) {
+void TextLayout::Prepare(const VOSCHAR* text, const TextFont& font) {
   SetFont(font);
   AppendUtf8(text, utf8_);
   pango_layout_set_text(layout_, utf8_.data(), static_cast<int>(utf8_.size()));
-  return true;
 }
 
 bool TextLayout::Measure(const VOSCHAR* text, const TextFont& font, VOSSIZE* size) {

@@ -34,7 +34,7 @@ class TextLayout {
             VOSRECT rect, uint32_t alignment, uint32_t flags);
 
  private:
-  bool Prepare(const VOSCHAR* text, const TextFont& font);
+  void Prepare(const VOSCHAR* text, const TextFont& font);
   void SetFont(const TextFont& font);
   void SetSmoothing(bool smoothing);
 

@@ -1,6 +1,5 @@
 // Registration with a root, bitmaps made from pixels, size limits, copies,
 // comparison and the image types of extensions.
-#include <numeric>
 
 #include "runtime/VOSRefCounted.h"
 #include "runtime/VOSResource.h"

@@ -1,7 +1,6 @@
 // PNG and JPEG through streams: round trips, files made by other tools
 // decoded to their stored samples, damaged and oversized files refused,
 // and the image table of a resource file.
-#include <fstream>
 #include <random>
 
 #include "runtime/VOSResource.h"
@@ -37,9 +36,6 @@ class CodecsTest : public GraphicsTest {
     int worst = 0;
     for (size_t i = 0; i < actual.size(); ++i) worst = std::max(worst, ChannelDistance(actual[i], expected[i]));
     EXPECT_LE(worst, tolerance) << name;
-  }
-  uint32_t StreamSize(const std::filesystem::path& path) {
-    return uint32_t(std::filesystem::file_size(path));
   }
 };
 
