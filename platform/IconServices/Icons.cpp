@@ -112,9 +112,12 @@ OSErr GetIconFamilyData(IconFamilyHandle iconFamily, OSType iconType, Handle h) 
   const auto element = Find(bytes, *elements, iconType);
   if (!element) return noSuchIconErr;
   const size_t dataSize = element->length - kHeaderBytes;
+  // Copied out first: `h` may be the family's own handle, which resizing moves.
+  const std::vector<uint8_t> data(bytes + element->offset + kHeaderBytes,
+                                  bytes + element->offset + kHeaderBytes + dataSize);
   SetHandleSize(h, static_cast<Size>(dataSize));
   if (MemError() != noErr) return memFullErr;
-  if (dataSize) std::memcpy(*h, bytes + element->offset + kHeaderBytes, dataSize);
+  if (dataSize) std::memcpy(*h, data.data(), dataSize);
   return noErr;
 }
 

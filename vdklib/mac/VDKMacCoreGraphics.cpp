@@ -210,6 +210,7 @@ bool CreateBitmapImageFromCGPDFPage(CGPDFPageRef page, int32_t rotation, VGSImag
 }
 
 IconRef CreateIconRefFromCGImage(CGImageRef image, uint32_t /*size*/) {
+  if (!image) return nullptr;  // no picture to make an icon of
   OwnedHandle colour(NewHandleClear(kIconColourBytes));
   OwnedHandle mask(NewHandleClear(kIconMaskBytes));
   CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();

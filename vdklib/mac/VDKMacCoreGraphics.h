@@ -47,8 +47,9 @@ bool CopyCGImageBytes(CGImageRef image, unsigned char* buffer);
 // in *result (null on failure); returns whether there is one. For `rotation`
 // 90, 270, -90 or -270 the bitmap is twice the page's height wide and twice
 // its width high; for any other value twice its width wide and twice its
-// height high. The rotation only moves the picture (see the translation table in
-// the source); it never turns it. A page of no size gives false.
+// height high. For those rotations and for 180 and -180 the page is drawn
+// turned clockwise by `rotation` degrees and fills the bitmap; any other
+// value draws it upright. A page of no size gives false.
 bool CreateBitmapImageFromCGPDFPage(CGPDFPageRef page, int32_t rotation, VGSImage** result);
 
 // A 16 x 16 icon of the image ('is32' colour and 's8mk' mask), whatever

@@ -79,7 +79,12 @@ TEST_F(IconFamilyTest, ElementsAreAddedAndReplaced) {
   EXPECT_EQ(BytesOf(out), std::vector<uint8_t>{9});
   EXPECT_EQ(GetIconFamilyData(family, 0x69633038 /* 'ic08' */, out), noSuchIconErr);
   EXPECT_EQ(SetIconFamilyData(nullptr, kSmall8BitMask, out), paramErr);
-  for (Handle handle : {first, second, out, reinterpret_cast<Handle>(family)}) DisposeHandle(handle);
+
+  // Read into the family's own handle, which shrinks (and may move) on the way.
+  auto familyHandle = reinterpret_cast<Handle>(family);
+  EXPECT_EQ(GetIconFamilyData(family, kSmall32BitData, familyHandle), noErr);
+  EXPECT_EQ(BytesOf(familyHandle), std::vector<uint8_t>{9});
+  for (Handle handle : {first, second, out, familyHandle}) DisposeHandle(handle);
 }
 
 TEST_F(IconFamilyTest, MalformedFamiliesAreRefused) {

@@ -303,6 +303,7 @@ TEST_F(MacCoreGraphicsTest, IconIsSixteenSquareAndReadsBackWithItsMask) {
   IconRef icon = CreateIconRefFromCGImage(image, 128);
   CGImageRelease(image);
   ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(CreateIconRefFromCGImage(nullptr, 16), nullptr) << "no image, no icon";
 
   IconFamilyHandle family = nullptr;
   ASSERT_EQ(IconRefToIconFamily(icon, kSelectorAllAvailableData, &family), noErr);
