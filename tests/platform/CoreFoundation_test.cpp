@@ -178,6 +178,231 @@ TEST_F(CoreFoundation, UrlTextsInUTF16AreParsedAndEscaped) {
   }
 }
 
+// A URL of UTF-8 text, relative to `base` when the text has no scheme.
+CFURLRef TextURL(const std::string& text, CFURLRef base = nullptr) {
+  return CFURLCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text.data()),
+                              static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, base);
+}
+
+// CFURLGetFileSystemRepresentation's answer as text, "(false)" when it fails.
+std::string FileSystemRepresentation(CFURLRef url, bool resolveAgainstBase) {
+  UInt8 bytes[4096];
+  if (!CFURLGetFileSystemRepresentation(url, resolveAgainstBase, bytes, sizeof bytes)) return "(false)";
+  return reinterpret_cast<const char*>(bytes);
+}
+
+constexpr const char* kRFCBase = "http://a/b/c/d;p?q";
+
+TEST_F(CoreFoundation, ATextWithASchemeIgnoresItsBase) {
+  Owned base(TextURL(kRFCBase));
+  for (const char* text : {"g:h", "http:g", "http:/g", "file:/g", "ftp://host/x", "http:"}) {
+    SCOPED_TRACE(text);
+    Owned url(TextURL(text, static_cast<CFURLRef>(base.object)));
+    const auto* u = static_cast<CFURLRef>(url.object);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(CFURLGetBaseURL(u), nullptr);
+    Owned absolute(CFURLCopyAbsoluteURL(u));
+    EXPECT_EQ(absolute.object, u) << "its own absolute URL";
+    Owned alone(TextURL(text));
+    EXPECT_TRUE(CFEqual(u, alone.object)) << "the same URL as one made without a base";
+  }
+  // A text without a scheme keeps it, even one with a host.
+  for (const char* text : {"g", "//g", "?y", ""}) {
+    SCOPED_TRACE(text);
+    Owned url(TextURL(text, static_cast<CFURLRef>(base.object)));
+    EXPECT_EQ(CFURLGetBaseURL(static_cast<CFURLRef>(url.object)), base.object);
+  }
+}
+
+TEST_F(CoreFoundation, AnOpaqueURLHasNoPath) {
+  struct Row {
+    const char* text;
+    const char* path;            // CFURLCopyPath and CFURLCopyFileSystemPath
+    const char* representation;  // CFURLGetFileSystemRepresentation
+  };
+  const Row rows[] = {
+      {"mailto:a@b.example", "", "(false)"},
+      {"news:comp.x", "", "(false)"},
+      {"joe:blow", "", "(false)"},
+      {"http:g", "", "(false)"},
+      {"mailto:a/b", "", "(false)"},  // a "/" later on makes no path
+      {"mailto:a@b.example?subject=x", "", "(false)"},
+      // A "/" right after the scheme does.
+      {"http:/g", "/g", "/g"},
+      {"file:///tmp/x", "/tmp/x", "/tmp/x"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    Owned url(TextURL(row.text));
+    const auto* u = static_cast<CFURLRef>(url.object);
+    ASSERT_TRUE(u);
+    Owned path(CFURLCopyPath(u)), fileSystemPath(CFURLCopyFileSystemPath(u, kCFURLPOSIXPathStyle));
+    EXPECT_EQ(UTF8(static_cast<CFStringRef>(path.object)), row.path);
+    EXPECT_EQ(UTF8(static_cast<CFStringRef>(fileSystemPath.object)), row.path);
+    EXPECT_FALSE(CFURLHasDirectoryPath(u));
+    EXPECT_EQ(FileSystemRepresentation(u, false), row.representation);
+    EXPECT_EQ(FileSystemRepresentation(u, true), row.representation);
+  }
+}
+
+TEST_F(CoreFoundation, RelativeReferencesResolveTheOlderWay) {
+  struct Row {
+    const char* reference;
+    const char* absolute;
+  };
+  const Row rows[] = {
+      // Where both rules agree.
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},
+      {"#s", "http://a/b/c/d;p?q#s"},
+      {"g?y#s", "http://a/b/c/g?y#s"},
+      {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+      {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},
+      {"./", "http://a/b/c/"},
+      {"..", "http://a/b/"},
+      {"../g", "http://a/b/g"},
+      {"../..", "http://a/"},
+      {"../../g", "http://a/g"},
+      {"g.", "http://a/b/c/g."},
+      {".g", "http://a/b/c/.g"},
+      {"g..", "http://a/b/c/g.."},
+      {"..g", "http://a/b/c/..g"},
+      {"./../g", "http://a/b/g"},
+      {"./g/.", "http://a/b/c/g/"},
+      {"g/./h", "http://a/b/c/g/h"},
+      {"g/../h", "http://a/b/c/h"},
+      {"g?y/./x", "http://a/b/c/g?y/./x"},  // a query is never cleaned
+      {"g#s/../x", "http://a/b/c/g#s/../x"},
+      // A ".." above the root stays.
+      {"../../../g", "http://a/../g"},
+      {"../../../../g", "http://a/../../g"},
+      {"../../../g/..", "http://a/../"},
+      // A path from the root, or with a host, is taken as written.
+      {"/./g", "http://a/./g"},
+      {"/../g", "http://a/../g"},
+      {"/b/c/./../g", "http://a/b/c/./../g"},
+      {"//g/./x/../y", "http://g/./x/../y"},
+  };
+  Owned base(TextURL(kRFCBase));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reference);
+    Owned url(TextURL(row.reference, static_cast<CFURLRef>(base.object)));
+    ASSERT_TRUE(url.object);
+    Owned absolute(CFURLCopyAbsoluteURL(static_cast<CFURLRef>(url.object)));
+    ASSERT_TRUE(absolute.object);
+    EXPECT_EQ(UTF8(CFURLGetString(static_cast<CFURLRef>(absolute.object))), row.absolute);
+  }
+  // A host with an empty path gives the reference a root.
+  Owned host(TextURL("http://a"));
+  Owned url(TextURL("g", static_cast<CFURLRef>(host.object)));
+  Owned absolute(CFURLCopyAbsoluteURL(static_cast<CFURLRef>(url.object)));
+  EXPECT_EQ(UTF8(CFURLGetString(static_cast<CFURLRef>(absolute.object))), "http://a/g");
+}
+
+TEST_F(CoreFoundation, AnIPv6HostMayCarryAZone) {
+  struct Row {
+    const char* text;
+    const char* base;      // null: none
+    const char* absolute;  // null: no URL
+  };
+  const Row rows[] = {
+      {"http://[fe80::20a:27ff:feae:8b9e%25en0]/", nullptr, "http://[fe80::20a:27ff:feae:8b9e%25en0]/"},
+      {"http://[fe80::1%25eth0.1~x]:8080/a?q", nullptr, "http://[fe80::1%25eth0.1~x]:8080/a?q"},
+      {"http://user@[fe80::1%25en%30]/", nullptr, "http://user@[fe80::1%25en%30]/"},
+      {"g", "http://[fe80::20a:27ff:feae:8b9e%25en0]:8080/a/b", "http://[fe80::20a:27ff:feae:8b9e%25en0]:8080/a/g"},
+      {"/x?y", "http://[fe80::1%25en0]:8080/a/b", "http://[fe80::1%25en0]:8080/x?y"},
+      {"//[fe80::1%25lo]/z", "http://a/b", "http://[fe80::1%25lo]/z"},
+      // A zone needs a name of unreserved characters or escapes, in an IPv6 literal.
+      {"http://[fe80::1%25]/", nullptr, nullptr},
+      {"http://[fe80::1%25e:n0]/", nullptr, nullptr},
+      {"http://[fe80::1%25en0]x/", nullptr, nullptr},
+      {"http://[1.2.3.4%25en0]/", nullptr, nullptr},
+      {"http://[v1.x%25en0]/", nullptr, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    Owned base(row.base ? TextURL(row.base) : nullptr);
+    ASSERT_EQ(base.object != nullptr, row.base != nullptr);
+    Owned url(TextURL(row.text, static_cast<CFURLRef>(base.object)));
+    if (!row.absolute) {
+      EXPECT_EQ(url.object, nullptr);
+      continue;
+    }
+    ASSERT_TRUE(url.object);
+    Owned absolute(CFURLCopyAbsoluteURL(static_cast<CFURLRef>(url.object)));
+    EXPECT_EQ(UTF8(CFURLGetString(static_cast<CFURLRef>(absolute.object))), row.absolute);
+  }
+}
+
+TEST_F(CoreFoundation, OneTrailingSlashGoesFromAFileSystemPath) {
+  struct Row {
+    const char* text;
+    const char* path;  // CFURLCopyFileSystemPath and CFURLGetFileSystemRepresentation
+  };
+  const Row rows[] = {
+      {"file://///", "//"},
+      {"file:///dir//", "/dir/"},
+      {"file:///dir/", "/dir"},
+      {"file:///", "/"},
+      {"file:///a%2F%2F", "/a/"},  // unescaped before the cut
+      {"file:///a", "/a"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    Owned url(TextURL(row.text));
+    const auto* u = static_cast<CFURLRef>(url.object);
+    ASSERT_TRUE(u);
+    Owned path(CFURLCopyFileSystemPath(u, kCFURLPOSIXPathStyle));
+    EXPECT_EQ(UTF8(static_cast<CFStringRef>(path.object)), row.path);
+    EXPECT_EQ(FileSystemRepresentation(u, true), row.path);
+  }
+}
+
+TEST_F(CoreFoundation, APathWithAnEscapedZeroHasNoFileSystemForm) {
+  char folder[4096];
+  ASSERT_TRUE(getcwd(folder, sizeof folder));
+  Owned folderURL(PathURL(folder, true));
+  struct Row {
+    const char* text;
+    bool relative;     // made against the current folder's URL
+    const char* path;  // CFURLCopyFileSystemPath; null: none
+  };
+  const Row rows[] = {
+      {"file:///etc/passwd%00.png", false, nullptr},
+      {"file:///a%00", false, nullptr},
+      {"file:///%00/b", false, nullptr},
+      {"ok.pdf%00.txt", true, nullptr},
+      {"file:///etc/passwd%2500.png", false, "/etc/passwd%00.png"},  // an escaped "%" is no zero
+      {"ok.pdf.txt", true, "ok.pdf.txt"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    Owned url(TextURL(row.text, row.relative ? static_cast<CFURLRef>(folderURL.object) : nullptr));
+    const auto* u = static_cast<CFURLRef>(url.object);
+    ASSERT_TRUE(u);
+    Owned path(CFURLCopyFileSystemPath(u, kCFURLPOSIXPathStyle));
+    if (!row.path) {
+      EXPECT_EQ(path.object, nullptr);
+      EXPECT_EQ(FileSystemRepresentation(u, true), "(false)");
+      EXPECT_EQ(FileSystemRepresentation(u, false), "(false)");
+      continue;
+    }
+    EXPECT_EQ(UTF8(static_cast<CFStringRef>(path.object)), row.path);
+    EXPECT_EQ(FileSystemRepresentation(u, true), (row.relative ? std::string(folder) + "/" : "") + row.path);
+  }
+  // A zero byte in a path's bytes is escaped, and so has no file-system form either.
+  Owned withZero(PathURL(std::string("/tmp/a\0b", 8), false));
+  ASSERT_TRUE(withZero.object);
+  EXPECT_EQ(UTF8(CFURLGetString(static_cast<CFURLRef>(withZero.object))), "file:///tmp/a%00b");
+  EXPECT_EQ(FileSystemRepresentation(static_cast<CFURLRef>(withZero.object), true), "(false)");
+}
+
 TEST_F(CoreFoundation, UTF16StringsKeepTheirUnitsAndCountThem) {
   const UniChar units[] = {0xFEFF, u'a', 0xD83D, 0xDE00};
   Owned string(CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(units), sizeof units,
