@@ -1,10 +1,17 @@
-// URLs, parsed and escaped as RFC 3986 says.
+// URLs, parsed as RFC 3986 says and resolved as the framework does.
 //
 // A URL holds its text (every byte a URL cannot hold percent-escaped) and,
 // for a relative one, the base URL it is relative to. File-system paths
 // become "file://" URLs: their bytes are escaped one by one as upper-case
 // %XX except A-Z a-z 0-9 - . _ ~ ! $ & ' ( ) * + , = : @ and "/"; a relative
 // path becomes a URL relative to the current folder.
+//
+// Where the framework parts from RFC 3986:
+// - A URL whose scheme is not followed by "/" ("mailto:a@b", "news:x",
+//   "http:g") is opaque: a resource specifier, no path.
+// - An IPv6 host may carry a zone ("http://[fe80::1%25en0]/", RFC 6874).
+// - Resolution is RFC 1808's: against "http://a/b/c/d;p?q", "../../../g"
+//   gives "http://a/../g" and "/./g" gives "http://a/./g".
 #pragma once
 
 #include "CoreFoundation/CFBase.h"
@@ -32,7 +39,8 @@ CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef allocator, const
 // what a URL cannot hold (non-ASCII characters as their UTF-8 bytes, spaces,
 // control characters, " < > \ ^ ` { | } and a "%" not followed by two hex
 // digits) percent-escaped. Text without a scheme is a relative URL, relative
-// to baseURL when one is given. Null when the text is no URL even then.
+// to baseURL when one is given; text with one ("g:h", "http:g") is absolute
+// and keeps no base. Null when the text is no URL even then.
 CFURLRef CFURLCreateWithBytes(CFAllocatorRef allocator, const UInt8* bytes, CFIndex length,
                               CFStringEncoding encoding, CFURLRef baseURL);
 
@@ -41,19 +49,26 @@ CFStringRef CFURLGetString(CFURLRef url);
 // The base URL of a relative URL, lent; null for an absolute one.
 CFURLRef CFURLGetBaseURL(CFURLRef url);
 // The URL resolved against its base (the URL itself, retained, when it has
-// none).
+// none). "." and ".." segments go only from a relative path merged with the
+// base's folder, and a ".." above the root stays; a reference with a host
+// or a path from the root is taken as written.
 CFURLRef CFURLCopyAbsoluteURL(CFURLRef url);
 // The path, still escaped, with its trailing "/" ("/dir/a%20b/"); the empty
-// string for a URL without a path.
+// string for a URL without a path or an opaque one.
 CFStringRef CFURLCopyPath(CFURLRef url);
 // Whether the path ends with "/".
 Boolean CFURLHasDirectoryPath(CFURLRef url);
-// The path unescaped, without a trailing "/" ("/" staying "/"), not resolved
-// against the base; null when it does not unescape to UTF-8.
+// The path unescaped, then one trailing "/" cut ("/" staying "/",
+// "file://///" giving "//"), not resolved against the base; the empty
+// string for an opaque URL. Null when it does not unescape to UTF-8 or
+// holds an escaped zero byte ("%00"), which no file name can hold.
 CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle pathStyle);
-// The path's bytes unescaped (resolved against the base when asked), without
-// a trailing "/", and a terminating zero; false when it does not fit in
-// maxBufLen bytes or the URL has no path.
+// The path's bytes unescaped (resolved against the base when asked), one
+// trailing "/" cut, and a terminating zero. False when they do not fit in
+// maxBufLen bytes, when the path is empty (an opaque URL's, or
+// "file://host": the framework hands back the empty name, which names no
+// file) and when it holds an escaped zero byte, which would cut the C
+// string short of the name the URL shows ("passwd%00.png").
 Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBase, UInt8* buffer,
                                          CFIndex maxBufLen);
 

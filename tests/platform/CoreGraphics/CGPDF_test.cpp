@@ -110,6 +110,26 @@ TEST_F(PDFTest, DocumentFromAFileURL) {
   EXPECT_EQ(CGPDFDocumentCreateWithURL(nullptr), nullptr);
 }
 
+TEST_F(PDFTest, AnEscapedZeroByteInTheURLOpensNothing) {
+  // "ok.pdf%00.txt" reads as a text file, and must not open ok.pdf.
+  vdk_test::TempFolder folder;
+  vdk_test::WriteFile(folder / "ok.pdf", vdk_test::MakePdf(100, 50, [](cairo_t*) {}));
+  const std::string path = folder.path().string();
+  CFURLRef folderURL = CFURLCreateFromFileSystemRepresentation(
+      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(path.data()), static_cast<CFIndex>(path.size()), true);
+  for (const std::string name : {"ok.pdf", "ok.pdf%00.txt", "ok.pdf%00"}) {
+    SCOPED_TRACE(name);
+    CFURLRef url = CFURLCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(name.data()),
+                                        static_cast<CFIndex>(name.size()), kCFStringEncodingUTF8, folderURL);
+    ASSERT_NE(url, nullptr);
+    CGPDFDocumentRef document = CGPDFDocumentCreateWithURL(url);
+    EXPECT_EQ(document != nullptr, name == "ok.pdf");
+    if (document) CGPDFDocumentRelease(document);
+    CFRelease(url);
+  }
+  CFRelease(folderURL);
+}
+
 TEST_F(PDFTest, RefusesWhatIsNoPDF) {
   EXPECT_EQ(DocumentOf("%PDF-1.4\nnothing here\n"), nullptr);
   EXPECT_EQ(DocumentOf(""), nullptr);

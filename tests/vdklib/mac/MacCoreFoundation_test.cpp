@@ -113,6 +113,7 @@ TEST_F(MacCoreFoundation, PathsBecomeFileURLsAndOtherTextsParsedURLs) {
       {L"http://example.com/a b?q=1#top", "http://example.com/a%20b?q=1#top", "/a b"},
       {L"relative/path", "relative/path", "relative/path"},  // a relative URL, not a path
       {L"docs/caf\u00e9.txt", "docs/caf%C3%A9.txt", "docs/caf\xC3\xA9.txt"},
+      {L"mailto:a@b.example", "mailto:a@b.example", ""},  // opaque: no path, so no file name
       {L"http://[bad", nullptr, nullptr},
   };
   for (const Row& row : rows) {
