@@ -130,14 +130,14 @@ std::string WithoutIPv6Zone(const std::string& text) {
 
 // Whether `text` is a URL, and whether it has a scheme: liburiparser's
 // judgement of it, IPv6 zones aside.
-bool IsURLText(const std::string& text, bool* hasScheme) {
+bool IsURLText(const std::string& text, bool* hasScheme = nullptr) {
   const std::string judged = WithoutIPv6Zone(text);
   UriUriA uri{};
   const char* errorPosition = nullptr;
   if (uriParseSingleUriExA(&uri, judged.data(), judged.data() + judged.size(), &errorPosition) != URI_SUCCESS) {
     return false;
   }
-  *hasScheme = uri.scheme.first != nullptr;
+  if (hasScheme) *hasScheme = uri.scheme.first != nullptr;
   uriFreeUriMembersA(&uri);
   return true;
 }
@@ -202,17 +202,15 @@ std::string ResolveReference(std::string_view reference, std::string_view base) 
   return JoinURL(resolved);
 }
 
+// Escaping is ours, not liburiparser's: its uriEscape keeps only unreserved
+// characters (the framework also sub-delimiters, ":", "@", "/"), and its
+// unescaping lets a bad escape through where the framework's refuses it.
 void AppendEscape(unsigned char byte, std::string* text) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   text->push_back('%');
   text->push_back(kDigits[byte >> 4]);
   text->push_back(kDigits[byte & 0xF]);
 }
-
-// Escaping and unescaping are ours: liburiparser's uriEscape keeps only the
-// unreserved characters and its unescaping passes bad escapes through,
-// where the framework keeps sub-delimiters, ":", "@" and "/" and refuses a
-// bad escape.
 
 // The bytes a file-system path keeps as they are.
 bool KeptInPath(unsigned char byte) {
@@ -355,8 +353,7 @@ CFURLRef CFURLCopyAbsoluteURL(CFURLRef url) {
   const CFOwned<CFURLRef> base(CFURLCopyAbsoluteURL(object->base.get()));
   if (!base) return nullptr;
   std::string text = ResolveReference(object->text, URLOf(base.get())->text);
-  bool hasScheme = false;
-  return IsURLText(text, &hasScheme) ? MakeURL(std::move(text), nullptr) : nullptr;
+  return IsURLText(text) ? MakeURL(std::move(text), nullptr) : nullptr;
 }
 
 CFStringRef CFURLCopyPath(CFURLRef url) {
