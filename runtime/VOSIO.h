@@ -90,8 +90,9 @@ class VOSIOFactory : public VOSInterface {
   //   without creating, truncated, written, synced. NOT atomic: a failure
   //   while writing (a full disk) leaves the file damaged, and a reader may
   //   see it part written. This is the only path that can damage.
-  // - Anything but a regular file at the end of the links (a folder, a FIFO,
-  //   a device) is refused, untouched.
+  // - A file this process may not write is refused, untouched, even where
+  //   its folder would let a new file take its place; so is anything but a
+  //   regular file at the end of the links (a folder, a FIFO, a device).
   // True when every byte is on disk and synced. On failure nothing is
   // reported but false; no temporary file is left on any path.
   virtual bool ReplaceFileContents(const VOSCHAR* path, VOSIO* contents) {

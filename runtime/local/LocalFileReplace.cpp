@@ -147,17 +147,9 @@ Outcome WriteBesideAndRename(int folder, const std::string& name, std::string_vi
   return outcome;
 }
 
-// Opens the very file described by `old` and writes the bytes into it.
-bool WriteInPlace(int folder, const std::string& name, const struct stat& old, std::string_view bytes,
-                  FileReplaceCalls& calls) {
-  const ScopedFd file = OpenRegularFileAt(folder, name.c_str(), O_WRONLY | O_NOFOLLOW);
-  struct stat now {};
-  if (!file.valid() || ::fstat(file.get(), &now) != 0) return false;
-  if (now.st_dev != old.st_dev || now.st_ino != old.st_ino) {
-    errno = EAGAIN;  // another file took the name meanwhile: not ours to write
-    return false;
-  }
-  return calls.Truncate(file.get()) == 0 && WriteAll(file.get(), bytes, calls) && calls.Sync(file.get()) == 0;
+// Writes the bytes over the open file's own.
+bool WriteInPlace(int file, std::string_view bytes, FileReplaceCalls& calls) {
+  return calls.Truncate(file) == 0 && WriteAll(file, bytes, calls) && calls.Sync(file) == 0;
 }
 
 }  // namespace
@@ -172,20 +164,20 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, FileRe
   }
   const ScopedFd folder = OpenFolder(FolderOf(resolved));
   if (!folder.valid()) return false;
-  struct stat old {};
-  if (::fstatat(folder.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+  // Opened for writing first: a file this process may not write is not
+  // replaced either, whatever its folder allows (as an editor would refuse).
+  const ScopedFd existing = OpenRegularFileAt(folder.get(), name.c_str(), O_WRONLY | O_NOFOLLOW);
+  if (!existing.valid()) {
     return errno == ENOENT &&
            WriteBesideAndRename(folder.get(), name, bytes, nullptr, calls) == Outcome::kReplaced;
   }
-  if (!S_ISREG(old.st_mode)) {
-    errno = S_ISDIR(old.st_mode) ? EISDIR : ENXIO;
-    return false;
-  }
+  struct stat old {};
+  if (::fstat(existing.get(), &old) != 0) return false;
   if (old.st_nlink == 1) {
     const Outcome outcome = WriteBesideAndRename(folder.get(), name, bytes, &old, calls);
     if (outcome != Outcome::kCannotTakeItsPlace) return outcome == Outcome::kReplaced;
   }
-  return WriteInPlace(folder.get(), name, old, bytes, calls);
+  return WriteInPlace(existing.get(), bytes, calls);
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes) {

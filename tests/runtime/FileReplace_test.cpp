@@ -66,7 +66,7 @@ class FileReplaceTest : public RuntimeTest {
 };
 
 TEST_F(FileReplaceTest, AFileWithOneNameIsReplacedByANewFileWithItsMode) {
-  for (const mode_t mode : {0600, 0604, 0640, 0755, 0444}) {
+  for (const mode_t mode : {0600, 0604, 0640, 0755}) {
     SCOPED_TRACE(mode);
     const fs::path path = OldFile("picture.png", mode);
     const ino_t before = StatOf(path).st_ino;
@@ -170,6 +170,20 @@ TEST_F(FileReplaceTest, WhatIsNotARegularFileIsRefusedUntouched) {
   EXPECT_TRUE(fs::is_directory(folder_ / "folder"));
   EXPECT_TRUE(fs::is_fifo(folder_ / "fifo"));
   EXPECT_EQ(NamesIn(folder_.path()), (std::vector<std::string>{"fifo", "folder"}));
+}
+
+TEST_F(FileReplaceTest, AFileTheUserMayNotWriteIsRefusedThoughItsFolderIsWritable) {
+  // Root may write any file: play an ordinary user who owns the folder and
+  // a file they made read-only.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
+  ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
+  ASSERT_EQ(chown(folder_.path().c_str(), vdk_test::kUnprivilegedUser, vdk_test::kUnprivilegedGroup), 0);
+  const fs::path path = OldFile("kept.png", 0444);
+  ASSERT_EQ(chown(path.c_str(), vdk_test::kUnprivilegedUser, vdk_test::kUnprivilegedGroup), 0);
+  EXPECT_FALSE(vdk_test::RunAsUnprivilegedUser([&] { return vos_local::ReplaceFileContents(path, kNew); }));
+  EXPECT_EQ(vdk_test::ReadFile(path), kOld);
+  EXPECT_EQ(StatOf(path).st_mode & 07777, 0444u);
+  EXPECT_EQ(NamesIn(folder_.path()), std::vector<std::string>{"kept.png"});
 }
 
 // A user who may write the file but cannot give the new file what the old
