@@ -53,4 +53,51 @@ class VOSIOFactory : public VOSInterface {
   // writes of them store the source's order. Other element sizes and every
   // other operation pass through unchanged.
   virtual bool CreateEndianIO(VOSIO* source, uint32_t littleEndian, VOSIO** result) = 0;
+
+  // The two operations below came later; a factory without them (a test's
+  // stand-in) answers false and hands out nothing.
+
+  // A new, empty stream over bytes in memory, ready for reading and writing
+  // from position 0; it grows as it is written (up to 4 GiB less one byte)
+  // and a write past its end fills the gap with zeros. It has no file: Open
+  // fails and changes nothing, Close empties it.
+  virtual bool CreateMemoryIO(VOSIO** result) {
+    if (result) *result = nullptr;
+    return false;
+  }
+
+  // Gives the file at `path` (wide text, UTF-8 on disk) the bytes of
+  // `contents`, all of them from its start to its end whatever its position,
+  // in the way that keeps the most of what the file was. `contents` is read
+  // in full before anything on disk changes, so a stream that fails to read
+  // changes nothing.
+  //
+  // - A symbolic link at the path is followed to the file it finally names
+  //   (resolved once, before anything is written; a loop, or more than 40
+  //   links, fails): that file gets the bytes, the links stay as they are.
+  // - No file there (or a dangling link): a new one is made (mode 0644
+  //   before the umask) beside and renamed into place. Atomic.
+  // - A regular file with one name, whose mode, owner and group the new
+  //   file can be given (root may give any owner and group, other users
+  //   their own groups): the bytes go to a new file beside it, which gets
+  //   those attributes, is synced and renamed over it; then the folder is
+  //   synced. Atomic: a reader, and a crash, see the old file whole or the
+  //   new one whole. A failure leaves the old file as it was and no new file
+  //   behind.
+  // - Otherwise (the file has other names, an owner or group this process
+  //   cannot give, or a folder it cannot create in): the file is written in
+  //   place, keeping its node, its names, mode, owner and group: opened
+  //   without creating, truncated, written, synced. NOT atomic: a failure
+  //   while writing (a full disk) leaves the file damaged, and a reader may
+  //   see it part written. This is the only path that can damage.
+  // - A file this process may not write is refused, untouched, even where
+  //   its folder would let a new file take its place; so is anything but a
+  //   regular file at the end of the links (a folder, a FIFO, a device).
+  // True when every byte is on disk and synced. On failure nothing is
+  // reported but false; no temporary file is left on any path.
+  virtual bool ReplaceFileContents(const VOSCHAR* path, VOSIO* contents) {
+    (void)path;
+    (void)contents;
+    return false;
+  }
 };

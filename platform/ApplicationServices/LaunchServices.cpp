@@ -1,7 +1,6 @@
 #include "ApplicationServices/LaunchServices.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "CoreFoundation/CFRuntime.h"
+#include "platform/ChildProcess.h"
 #include "platform/ScopedDescriptor.h"
 
 namespace {
@@ -49,33 +49,6 @@ OSStatus CodeForExecError(int error) {
   }
 }
 
-// Makes every descriptor from 3 up close at exec: the application lives on
-// its own and must not hold this process's files, pipes or sockets open.
-// Only system calls, so that it may run between fork and exec.
-void CloseAboveStandardAtExec(int highest) {
-  if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
-  for (int fd = 3; fd <= highest; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
-
-// Gives the application the signal state a fresh program has: nothing
-// blocked and nothing ignored (exec keeps both), so that the quit request
-// reaches it whatever the launching thread did. Only system calls.
-void ResetSignals() {
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &standard, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-// The highest descriptor number this process may hold.
-int HighestDescriptor() {
-  const long most = sysconf(_SC_OPEN_MAX);
-  constexpr long kMost = 1L << 20;
-  return static_cast<int>((most > 0 && most <= kMost ? most : kMost) - 1);
-}
-
 // Starts the program in a grandchild, so that it belongs to no one here, in
 // a session of its own. Everything is prepared before forking: the children
 // only fork, exec, write to a pipe and exit. Returns once the exec succeeded
@@ -84,7 +57,7 @@ OSStatus StartDetached(const std::string& executable, const std::vector<std::str
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const int highest = HighestDescriptor();
+  const ChildProcessPreparation preparation;
   Pipe started_pid, exec_status;
   if (!started_pid.Open() || !exec_status.Open()) return ioErr;
 
@@ -94,8 +67,7 @@ OSStatus StartDetached(const std::string& executable, const std::vector<std::str
     const pid_t grandchild = fork();
     if (grandchild == 0) {
       setsid();
-      CloseAboveStandardAtExec(highest);
-      ResetSignals();
+      preparation.ApplyInChild();
       execv(executable.c_str(), argv.data());
       const int error = errno;
       (void)!::write(exec_status.write.get(), &error, sizeof error);

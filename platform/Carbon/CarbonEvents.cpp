@@ -31,6 +31,7 @@ struct OpaqueEventHandlerRef {
   EventHandlerUPP handler;
   std::vector<EventTypeSpec> types;
   void* userData;
+  bool removed = false;  // guarded by the queue's lock
 };
 
 namespace {
@@ -61,11 +62,12 @@ class MainQueue {
   }
 
   OSStatus Install(EventHandlerUPP handler, std::vector<EventTypeSpec> types, void* userData, EventHandlerRef* out) {
-    auto* installed = new (std::nothrow) OpaqueEventHandlerRef{handler, std::move(types), userData};
+    std::shared_ptr<OpaqueEventHandlerRef> installed(new (std::nothrow)
+                                                          OpaqueEventHandlerRef{handler, std::move(types), userData});
     if (!installed) return memFullErr;
     std::lock_guard<std::mutex> guard(lock_);
-    handlers_.push_back(std::unique_ptr<OpaqueEventHandlerRef>(installed));
-    if (out) *out = installed;
+    handlers_.push_back(installed);
+    if (out) *out = installed.get();
     return noErr;
   }
 
@@ -74,6 +76,7 @@ class MainQueue {
     const auto found = std::find_if(handlers_.begin(), handlers_.end(),
                                     [&](const auto& installed) { return installed.get() == handler; });
     if (found == handlers_.end()) return paramErr;
+    (*found)->removed = true;  // a dispatch under way holds it and skips it
     handlers_.erase(found);
     return noErr;
   }
@@ -100,18 +103,28 @@ class MainQueue {
   }
 
   void Dispatch(EventRef event) {
-    // Handlers called in turn, newest first; copied so that one may remove
-    // itself or install another while it runs.
-    std::vector<OpaqueEventHandlerRef> candidates;
+    // Handlers called in turn, newest first. The list is taken at the start,
+    // so that one may install another while it runs; each is looked at again
+    // just before its call, so that one removed meanwhile (its user data
+    // perhaps freed by whoever removed it) is never called.
+    std::vector<std::shared_ptr<OpaqueEventHandlerRef>> candidates;
     {
       std::lock_guard<std::mutex> guard(lock_);
       for (auto it = handlers_.rbegin(); it != handlers_.rend(); ++it) {
-        if (Wants(**it, event)) candidates.push_back(**it);
+        if (Wants(**it, event)) candidates.push_back(*it);
       }
     }
-    for (const OpaqueEventHandlerRef& candidate : candidates) {
-      if (candidate.handler(nullptr, event, candidate.userData) != eventNotHandledErr) return;
+    for (const auto& candidate : candidates) {
+      if (StillInstalled(*candidate) &&
+          candidate->handler(nullptr, event, candidate->userData) != eventNotHandledErr) {
+        return;
+      }
     }
+  }
+
+  bool StillInstalled(const OpaqueEventHandlerRef& handler) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return !handler.removed;
   }
 
   static bool Wants(const OpaqueEventHandlerRef& handler, EventRef event) {
@@ -125,7 +138,8 @@ class MainQueue {
   std::mutex lock_;
   std::deque<EventRef> pending_;
   bool deliveryScheduled_ = false;
-  std::vector<std::unique_ptr<OpaqueEventHandlerRef>> handlers_;
+  // Shared with the dispatch under way, which may outlive a removal.
+  std::vector<std::shared_ptr<OpaqueEventHandlerRef>> handlers_;
 };
 
 }  // namespace

@@ -9,6 +9,9 @@
 // recently installed first, until one answers other than
 // eventNotHandledErr (handlers receive a null EventHandlerCallRef: there is
 // no CallNextEventHandler; answering eventNotHandledErr passes the event on).
+// A handler removed while an event is delivered (by another handler, so that
+// its owner may free its user data at once) is not called for it any more;
+// a removal from another thread cannot stop a call that has already begun.
 // A host installs its command handler with:
 //
 //   static OSStatus OnCommand(EventHandlerCallRef, EventRef event, void* host) {

@@ -4,14 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "runtime/VOSIO.h"
+#include "runtime/local/LocalFileOpen.h"
+#include "runtime/local/LocalFileReplace.h"
 #include "runtime/local/LocalObject.h"
 #include "runtime/local/LocalObjects.h"
 #include "runtime/local/LocalUnicode.h"
@@ -27,7 +32,7 @@ constexpr uint32_t kModeNew = 8;
 
 // The open(2) flags of a mode, or -1 for a mode that neither reads nor writes.
 int OpenFlagsOf(uint32_t mode) {
-  int flags = O_CLOEXEC;
+  int flags = 0;
   const bool reads = mode & kModeRead;
   const bool writes = mode & kModeWrite;
   if (reads && writes)
@@ -55,10 +60,8 @@ class FileStream final : public RefCounted<VOSIO> {
     Close();
     const int flags = OpenFlagsOf(mode);
     if (!path || !*path || flags < 0) return Fail();
-    const std::string bytes = ToUTF8(path);
-    do {
-      fd_ = ::open(bytes.c_str(), flags, 0644);
-    } while (fd_ < 0 && errno == EINTR);
+    // Only regular files: a FIFO would block the open, a device never end.
+    fd_ = OpenRegularFileAt(AT_FDCWD, ToUTF8(path).c_str(), flags, 0644).release();
     if (fd_ < 0) return Fail();
     state_ = VOS_IO_STATE_READY;
     return true;
@@ -202,11 +205,108 @@ class EndianStream final : public RefCounted<VOSIO> {
   const bool swaps_;
 };
 
+// A stream over a growing buffer in memory.
+class MemoryStream final : public RefCounted<VOSIO> {
+ public:
+  bool Open(const VOSCHAR*, uint32_t) override { return false; }  // it has no file
+  void Close() override {
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    position_ = 0;
+    state_ = VOS_IO_STATE_READY;
+  }
+
+  bool Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* done) override {
+    if (done) *done = 0;
+    if (!buffer || elementSize == 0) return Fail();
+    const size_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
+    const size_t whole = std::min<size_t>(count, left / elementSize);
+    std::memcpy(buffer, bytes_.data() + position_, whole * elementSize);
+    position_ += whole * elementSize;
+    if (done) *done = static_cast<uint32_t>(whole);
+    if (whole == 0 && count != 0) {
+      state_ = VOS_IO_STATE_END;
+      return false;
+    }
+    state_ = VOS_IO_STATE_READY;
+    return true;
+  }
+
+  bool Write(const void* buffer, uint32_t elementSize, uint32_t count, uint32_t* done) override {
+    if (done) *done = 0;
+    if ((!buffer && count) || elementSize == 0) return Fail();
+    const size_t size = size_t{elementSize} * count;
+    if (position_ + size > kMostBytes) return Fail();
+    if (position_ + size > bytes_.size()) {
+      try {
+        bytes_.resize(position_ + size);  // a gap before the position becomes zeros
+      } catch (const std::bad_alloc&) {
+        return Fail();
+      }
+    }
+    if (size) std::memcpy(bytes_.data() + position_, buffer, size);
+    position_ += size;
+    if (done) *done = count;
+    state_ = VOS_IO_STATE_READY;
+    return true;
+  }
+
+  void GetPosition(uint32_t* position) override {
+    if (position) *position = static_cast<uint32_t>(position_);
+  }
+  void SetPosition(uint32_t position) override {
+    position_ = position;
+    state_ = VOS_IO_STATE_READY;
+  }
+  bool GetSize(uint32_t* size) override {
+    if (!size) return false;
+    *size = static_cast<uint32_t>(bytes_.size());
+    return true;
+  }
+  uint32_t GetState() override { return state_; }
+
+ private:
+  static constexpr size_t kMostBytes = std::numeric_limits<uint32_t>::max();  // positions are 32-bit
+
+  bool Fail() {
+    state_ = VOS_IO_STATE_ERROR;
+    return false;
+  }
+
+  std::vector<unsigned char> bytes_;
+  size_t position_ = 0;
+  uint32_t state_ = VOS_IO_STATE_READY;
+};
+
+// Every byte of the stream from its start; false when a read fails before
+// its end.
+bool ReadWholeStream(VOSIO* stream, std::string* bytes) {
+  constexpr uint32_t kChunk = 64 * 1024;
+  stream->SetPosition(0);
+  char chunk[kChunk];
+  for (;;) {
+    uint32_t done = 0;
+    if (!stream->Read(chunk, 1, kChunk, &done)) return stream->GetState() == VOS_IO_STATE_END;
+    bytes->append(chunk, done);
+  }
+}
+
 class LocalIOFactory final : public RefCounted<VOSIOFactory, &VOS_IO_FACTORY_GUID> {
  public:
   bool CreateIO(VOSIO** result) override { return HandOut(NewFileIO(), result); }
   bool CreateEndianIO(VOSIO* source, uint32_t littleEndian, VOSIO** result) override {
     return HandOut(source ? NewEndianIO(source, littleEndian != 0) : nullptr, result);
+  }
+  bool CreateMemoryIO(VOSIO** result) override { return HandOut<VOSIO>(new MemoryStream(), result); }
+  bool ReplaceFileContents(const VOSCHAR* path, VOSIO* contents) override {
+    if (!path || !*path || !contents) return false;
+    std::string bytes;
+    try {
+      if (!ReadWholeStream(contents, &bytes)) return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return vos_local::ReplaceFileContents(ToUTF8(path), bytes);
   }
 };
 

@@ -10,26 +10,12 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "runtime/local/LocalFileOpen.h"
 #include "runtime/local/LocalUnicode.h"
 
 namespace vos_local {
 
 namespace {
-
-// A descriptor closed when it goes out of scope.
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  ~ScopedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool IsWhiteSpace(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
@@ -112,11 +98,10 @@ bool ParseResourceFile(const void* bytes, size_t size, std::vector<ResourceTable
 
 bool ReadResourceFile(const std::string& path, std::vector<ResourceTable>& tables) {
   tables.clear();
-  // Non-blocking, so that a FIFO or device in the file's place cannot stall
-  // the open; anything but a regular file is then refused.
-  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  // A FIFO or device in the file's place can neither stall nor feed us.
+  const ScopedFd fd = OpenRegularFileAt(AT_FDCWD, path.c_str(), O_RDONLY);
   struct stat info {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (!fd.valid() || ::fstat(fd.get(), &info) != 0) return false;
   if (info.st_size < 0 || static_cast<size_t>(info.st_size) > kMaxResourceFileSize) return false;
   std::string contents(static_cast<size_t>(info.st_size), '\0');
   size_t got = 0;

@@ -109,4 +109,37 @@ TEST(CarbonEvents, HandlersRunNewestFirstLaterAndInPostingOrder) {
   EXPECT_EQ(CFLiveObjectCount(), 0) << "every delivered event was released";
 }
 
+// Removes another handler from inside a handler, as an owner does that frees
+// the removed handler's data at once; then passes the event on.
+struct Removal {
+  std::vector<std::string>* log;
+  EventHandlerRef victim;
+  Delivery* victimData;
+};
+
+OSStatus RemoveAnother(EventHandlerCallRef, EventRef, void* data) {
+  auto* removal = static_cast<Removal*>(data);
+  removal->log->push_back(RemoveEventHandler(removal->victim) == noErr ? "removed" : "not removed");
+  removal->victimData->name = "freed";  // what a call after the removal would see
+  return eventNotHandledErr;
+}
+
+TEST(CarbonEvents, AHandlerRemovedDuringADeliveryIsNotCalledAfterItsRemoval) {
+  std::vector<std::string> log;
+  const EventTypeSpec commands = {kEventClassCommand, kEventCommandProcess};
+  Delivery older{&log, "older", noErr};
+  Removal removal{&log, nullptr, &older};
+  EventHandlerRef remover = nullptr;
+  ASSERT_EQ(InstallApplicationEventHandler(NewEventHandlerUPP(Record), 1, &commands, &older, &removal.victim), noErr);
+  ASSERT_EQ(InstallApplicationEventHandler(NewEventHandlerUPP(RemoveAnother), 1, &commands, &removal, &remover),
+            noErr);
+  Post(5);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_EQ(log, std::vector<std::string>{"removed"}) << "the removed handler ran after its removal returned";
+  EXPECT_EQ(RemoveEventHandler(remover), noErr);
+  EXPECT_EQ(RemoveEventHandler(removal.victim), paramErr) << "already removed";
+  EXPECT_EQ(CFLiveObjectCount(), 0);
+}
+
 }  // namespace

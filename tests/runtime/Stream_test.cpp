@@ -1,5 +1,7 @@
 // File streams over real temporary files, and the converting endian stream.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -171,6 +173,87 @@ TEST_F(StreamTest, EndianStreamWritesTheSourceOrder) {
   file.reset();
   converting.reset();  // the last reference: closes the file
   EXPECT_EQ(ReadFile("big"), "\xFE\xFF");
+}
+
+// Runs `step` in a child process that an alarm ends after a few seconds, so
+// that a step that would block for ever fails the test instead of hanging
+// it. The child's exit status, or 128 plus the signal that ended it.
+template <class Step>
+int RunWithAlarm(Step step) {
+  constexpr unsigned kSecondsAllowed = 5;
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(kSecondsAllowed);
+    _exit(step());
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(StreamTest, OnlyRegularFilesOpen) {
+  // A FIFO blocks an ordinary open for reading until a writer comes (and one
+  // for writing until a reader comes); a device never ends. None is a file.
+  ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder_ / "folder");
+  struct Case {
+    std::wstring path;
+    uint32_t mode;
+  };
+  const Case cases[] = {
+      {PathOf("fifo"), VOS_IO_MODE_READ},        {PathOf("fifo"), VOS_IO_MODE_WRITE_TEXT},
+      {PathOf("fifo"), VOS_IO_MODE_READ_WRITE},  {L"/dev/zero", VOS_IO_MODE_READ},
+      {L"/dev/null", VOS_IO_MODE_WRITE_TEXT},    {PathOf("folder"), VOS_IO_MODE_READ},
+  };
+  constexpr int kRefused = 0, kOpened = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vos_local::ToUTF8(c.path.c_str()) + " mode " + std::to_string(c.mode));
+    VOSPtr<VOSIO> stream;
+    ASSERT_TRUE(io_->CreateIO(stream.put()));
+    EXPECT_EQ(RunWithAlarm([&] { return stream->Open(c.path.c_str(), c.mode) ? kOpened : kRefused; }), kRefused)
+        << "opened, or hung until the alarm (" << 128 + SIGALRM << ")";
+  }
+
+  // A regular file still reads, and its descriptor blocks as usual.
+  WriteFile("plain", "abc");
+  VOSPtr<VOSIO> stream = OpenStream("plain", VOS_IO_MODE_READ);
+  char buffer[3] = {};
+  uint32_t done = 0;
+  ASSERT_TRUE(stream->Read(buffer, 1, 3, &done));
+  EXPECT_EQ(std::string(buffer, done), "abc");
+}
+
+TEST_F(StreamTest, MemoryStreamReadsBackWhatWasWrittenAndHasNoFile) {
+  VOSPtr<VOSIO> memory;
+  ASSERT_TRUE(io_->CreateMemoryIO(memory.put()));
+  EXPECT_EQ(memory->GetState(), VOS_IO_STATE_READY);
+  uint32_t done = 0;
+  ASSERT_TRUE(memory->Write("abcd", 2, 2, &done));
+  EXPECT_EQ(done, 2u);
+  memory->SetPosition(6);
+  ASSERT_TRUE(memory->Write("z", 1, 1, &done));
+  uint32_t size = 0, position = 0;
+  ASSERT_TRUE(memory->GetSize(&size));
+  EXPECT_EQ(size, 7u);
+  memory->GetPosition(&position);
+  EXPECT_EQ(position, 7u);
+
+  memory->SetPosition(1);
+  char back[8] = {};
+  ASSERT_TRUE(memory->Read(back, 2, 4, &done)) << "a trailing part of an element stays unread";
+  EXPECT_EQ(done, 3u);
+  EXPECT_EQ(std::string(back, 6), std::string("bcd\0\0z", 6)) << "the gap reads as zeros";
+  EXPECT_FALSE(memory->Read(back, 1, 1, &done));
+  EXPECT_EQ(memory->GetState(), VOS_IO_STATE_END);
+
+  EXPECT_FALSE(memory->Open(PathOf("file").c_str(), VOS_IO_MODE_READ_WRITE));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "file"));
+  ASSERT_TRUE(memory->GetSize(&size));
+  EXPECT_EQ(size, 7u) << "a refused Open keeps the contents";
+  memory->Close();
+  ASSERT_TRUE(memory->GetSize(&size));
+  EXPECT_EQ(size, 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ vdk_add_test(vdk_runtime_test
     ${CMAKE_CURRENT_LIST_DIR}/String_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Collections_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Stream_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FileReplace_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Conversion_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Resource_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Services_test.cpp

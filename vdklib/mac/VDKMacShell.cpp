@@ -17,6 +17,7 @@
 
 #include "vdklib/VDKEncoding.h"
 #include "vdklib/mac/VDKMacCoreFoundation.h"
+#include "platform/ChildProcess.h"
 
 namespace {
 
@@ -152,8 +153,11 @@ bool VDKExecuteShellProcess(const VOSCHAR* command, const VOSCHAR* arguments, ui
     if (pid) *pid = static_cast<unsigned long>(-1);
     return false;
   }
+  // The program gets none of the host's descriptors or signal settings.
+  const ChildProcessPreparation preparation;
   const pid_t child = fork();
   if (child == 0) {
+    preparation.ApplyInChild();
     execvp(prepared.program.c_str(), prepared.vector.data());
     _exit(255);  // no clean-up of the parent's state
   }

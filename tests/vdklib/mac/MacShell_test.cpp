@@ -1,11 +1,14 @@
 // Shell processes through a real child that writes out its arguments,
 // application directories, and libraries.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -33,6 +36,39 @@ class MacShell : public MacTest {
     if (!status) return {"(did not end)"};
     if (!mac_test::fs::exists(report)) return {"(status " + std::to_string(WEXITSTATUS(*status)) + ")"};
     return mac_test::SplitReport(vdk_test::ReadFile(report));
+  }
+
+  // Runs a shell script through VDKExecuteShellProcess; what it wrote to the
+  // file that $VDK_SCRIPT_REPORT names, or "(no report)".
+  std::string RunScript(const std::string& script) {
+    const mac_test::fs::path report = scratch_ / ("script-" + std::to_string(++runs_));
+    const mac_test::ScopedVariable variable("VDK_SCRIPT_REPORT", report.string());
+    unsigned long pid = 0;
+    const std::wstring arguments = L"-c \"" + Widen(script) + L"\"";
+    if (!VDKExecuteShellProcess(L"/bin/sh", arguments.c_str(), 0, &pid, nullptr)) return "(refused)";
+    Track(static_cast<pid_t>(pid));
+    if (!WaitForEnd(static_cast<pid_t>(pid))) return "(did not end)";
+    return mac_test::fs::exists(report) ? vdk_test::ReadFile(report) : "(no report)";
+  }
+
+  // Runs `command` with `arguments` through VDKExecuteShellProcess with its
+  // standard output in a file; what it wrote there.
+  std::string RunCapturingOutput(const std::wstring& command, const wchar_t* arguments) {
+    const mac_test::fs::path output = scratch_ / ("output-" + std::to_string(++runs_));
+    const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int saved = dup(STDOUT_FILENO);
+    if (file < 0 || saved < 0) return "(no output file)";
+    std::fflush(stdout);
+    dup2(file, STDOUT_FILENO);
+    unsigned long pid = 0;
+    const bool started = VDKExecuteShellProcess(command.c_str(), arguments, 0, &pid, nullptr);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(file);
+    if (!started) return "(refused)";
+    Track(static_cast<pid_t>(pid));
+    if (!WaitForEnd(static_cast<pid_t>(pid))) return "(did not end)";
+    return vdk_test::ReadFile(output);
   }
 
   std::wstring Probe() const { return Widen(VDK_MAC_PROBE); }
@@ -177,6 +213,77 @@ TEST_F(MacShell, ALaunchedApplicationHoldsNoneOfTheCallersDescriptors) {
   Track(static_cast<pid_t>(pid));
   const std::vector<std::string> held = DescriptorTargets(static_cast<pid_t>(pid));
   EXPECT_EQ(std::count(held.begin(), held.end(), pipeTarget), 0) << "the caller's pipe went along";
+}
+
+TEST_F(MacShell, AShellChildHoldsNoneOfTheCallersDescriptors) {
+  // A pipe left without close-on-exec: a child holding its writing end would
+  // keep the reader from ever seeing its end while the child lives.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string pipeTarget = mac_test::fs::read_symlink("/proc/self/fd/" + std::to_string(ends[1])).string();
+  const std::string held = RunScript("for f in /proc/$$/fd/*; do readlink $f; done > $VDK_SCRIPT_REPORT");
+  close(ends[0]);
+  close(ends[1]);
+  ASSERT_NE(held, "(no report)");
+  EXPECT_EQ(held.find(pipeTarget), std::string::npos) << "the caller's pipe went along:\n" << held;
+}
+
+// Sets a signal's action for a scope, and gives the old one back.
+class ScopedSignalAction {
+ public:
+  ScopedSignalAction(int signal, void (*handler)(int)) : signal_(signal) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigaction(signal_, &action, &old_);
+  }
+  ~ScopedSignalAction() { sigaction(signal_, &old_, nullptr); }
+  ScopedSignalAction(const ScopedSignalAction&) = delete;
+  ScopedSignalAction& operator=(const ScopedSignalAction&) = delete;
+
+ private:
+  int signal_;
+  struct sigaction old_ {};
+};
+
+// Blocks a signal in the calling thread for a scope.
+class ScopedBlockedSignal {
+ public:
+  explicit ScopedBlockedSignal(int signal) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, signal);
+    pthread_sigmask(SIG_BLOCK, &blocked, &old_);
+  }
+  ~ScopedBlockedSignal() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  ScopedBlockedSignal(const ScopedBlockedSignal&) = delete;
+  ScopedBlockedSignal& operator=(const ScopedBlockedSignal&) = delete;
+
+ private:
+  sigset_t old_{};
+};
+
+// The signal set a /proc status line such as "SigIgn:\t0000000000004002"
+// gives, from the report of the line's name; all bits set when it is missing.
+unsigned long long StatusSignalSet(const std::string& status, const std::string& name) {
+  const size_t at = status.find(name + ":");
+  if (at == std::string::npos) return ~0ull;
+  return std::stoull(status.substr(at + name.size() + 1), nullptr, 16);
+}
+
+constexpr unsigned long long Bit(int signal) { return 1ull << (signal - 1); }
+
+TEST_F(MacShell, AShellChildStartsWithNoSignalIgnoredOrBlocked) {
+  std::string status;
+  {
+    const ScopedSignalAction ignoreTerm(SIGTERM, SIG_IGN), ignoreInt(SIGINT, SIG_IGN);
+    const ScopedBlockedSignal blockUser(SIGUSR1);
+    // grep itself, not a shell: a shell empties its own mask at start.
+    status = RunCapturingOutput(L"grep", L"-E ^Sig(Ign|Blk) /proc/self/status");
+  }
+  const unsigned long long ignored = StatusSignalSet(status, "SigIgn");
+  const unsigned long long blocked = StatusSignalSet(status, "SigBlk");
+  EXPECT_EQ(ignored & (Bit(SIGTERM) | Bit(SIGINT)), 0u) << status;
+  EXPECT_EQ(blocked & Bit(SIGUSR1), 0u) << status;
 }
 
 // The folder holding the folder of this test program.
