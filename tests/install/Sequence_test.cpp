@@ -123,7 +123,6 @@ class UpdateRun : public testing::Test {
     EXPECT_FALSE(fs::exists(fs::symlink_status(product / ".restart-complete")));
   }
 
-  CensusLock lock;
   TemporaryTree tree;
   fs::path product = tree.path / "product";
   fs::path root = tree.path / "root";
