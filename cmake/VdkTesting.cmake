@@ -24,9 +24,10 @@ set(VDK_PROCESS_LOCK vdk_machine_processes)
 # Sets `out` to a command prefix that runs a program in fresh PID and mount
 # namespaces with its own /proc and /tmp (RunWithPrivateTmp.sh), or to "" when
 # this machine allows none. As root the namespaces need nothing more; a user
-# needs an unprivileged user namespace, mapped to the user's own ID so that
-# tests still see who they run as (a mapping to root would make tests that
-# need root believe they have it). The test is the namespace's first process:
+# needs an unprivileged user namespace, where the launcher mounts as its root
+# and then gives the test back the user's own IDs (RunWithPrivateTmp.sh), so
+# that tests that need root still see that they lack it. The test is the
+# namespace's first process:
 # whatever it leaves running ends with it, and orphans of its children come
 # back to it.
 function(_vdk_find_namespace_launcher out)
@@ -35,7 +36,7 @@ function(_vdk_find_namespace_launcher out)
   if(NOT VDK_UNSHARE)
     return()
   endif()
-  foreach(namespaces "--pid" "--user;--map-current-user;--pid")
+  foreach(namespaces "--pid" "--user;--map-root-user;--pid")
     set(launcher ${VDK_UNSHARE} ${namespaces} --fork --mount-proc --kill-child
       /bin/sh ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunWithPrivateTmp.sh)
     execute_process(COMMAND ${launcher} true RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)

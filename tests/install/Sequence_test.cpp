@@ -162,7 +162,9 @@ TEST_F(UpdateRun, WaitModeWaitsForTheApplicationThenMergesRunsTheComponentAndLea
 }
 
 TEST_F(UpdateRun, KillModeKillsEachRunningSuiteApplicationButNoLookAlike) {
-  ChooseKillMode();
+  // Without kill mode the helper would wait for these applications forever.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the probe another owner";
+  ASSERT_NO_FATAL_FAILURE(ChooseKillMode());
   std::string writer = tree.token + "Writer";
   auto first = StartApplication(product, writer, "com.kavro.writer", {"0"});
   auto second = StartApplication(product / "Writer-copy.app", writer, "com.kavro.writer", {"0"});
@@ -369,6 +371,7 @@ TEST_F(UpdateRun, PlantedLinksNeverMakeTheHelperChangeAnythingOutside) {
 }
 
 TEST_F(UpdateRun, UserPreferenceFoldersGoOnlyToExistingAccountsThroughRealFolders) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand folders to other accounts";
   struct Case {
     const char* user;
     const char* planted;  // how the folder is laid out below Users/USER
