@@ -1,5 +1,7 @@
 #include "install/InstallPaths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <initializer_list>
@@ -41,7 +43,8 @@ bool MakeInstallPaths(const std::string& root, const std::string& productFolder,
   made.root = root;
   made.productFolder = productFolder;
   made.updateFolder = productFolder + "/" + kUpdateFolderName;
-  made.systemComponent = productFolder + "/vedarudo.app/Contents/MacOS/" + kSystemComponentName;
+  made.systemComponent = productFolder + "/" + kSystemComponentBundleName + "/" + kBundleExecutableFolder + "/" +
+                         kSystemComponentName;
   made.sharedDataFolder = root + "/Users/Shared/kavro";
   made.temporaryFolder = root + "/tmp/kavro";
   made.usersFolder = root + "/Users";
@@ -54,6 +57,17 @@ bool MakeInstallPaths(const std::string& root, const std::string& productFolder,
   }
   *paths = made;
   return true;
+}
+
+bool HoldsSystemComponent(const std::string& productFolder) {
+  ScopedDescriptor folder = OpenTrustedDirectory(productFolder.c_str());
+  if (!folder.valid()) return false;
+  ScopedDescriptor executableFolder =
+      OpenDirectoryBelow(folder.get(), std::string(kSystemComponentBundleName) + "/" + kBundleExecutableFolder);
+  struct stat status {};
+  return executableFolder.valid() &&
+         fstatat(executableFolder.get(), kSystemComponentName, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(status.st_mode);
 }
 
 bool FindPreferencesFolder(const std::string& root, ScopedDescriptor* folder) {

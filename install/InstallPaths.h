@@ -18,6 +18,9 @@ inline constexpr char kInstallMarkerName[] = ".install-complete";
 inline constexpr char kApplicationMarkerName[] = ".install-app-complete";
 inline constexpr char kRestartMarkerName[] = ".restart-complete";
 inline constexpr char kSystemComponentName[] = "vedarudo";
+inline constexpr char kSystemComponentBundleName[] = "vedarudo.app";
+// Where a bundle keeps its executable, named after the component.
+inline constexpr char kBundleExecutableFolder[] = "Contents/MacOS";
 inline constexpr char kUsersFolderSharedName[] = "Shared";
 
 struct InstallPaths {
@@ -40,6 +43,13 @@ bool FindProductFolder(std::string* folder);
 // kLongestPath.
 bool MakeInstallPaths(const std::string& root, const std::string& productFolder,
                       InstallPaths* paths);
+
+// Whether `productFolder` holds the system component's bundle: a real folder
+// "vedarudo.app" (no link on the way) whose executable
+// Contents/MacOS/vedarudo is a regular file. Only a product folder holds it;
+// a helper run anywhere else (a copy in a scratch folder, a folder on the
+// command search path) must change nothing there.
+bool HoldsSystemComponent(const std::string& productFolder);
 
 // Opens the running user's preferences folder: root + the home folder of the
 // real user ID in the password database (never $HOME) +

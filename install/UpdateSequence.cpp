@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "install/Applications.h"
@@ -36,7 +37,13 @@ bool PollUntil(Condition&& done, std::chrono::milliseconds limit) {
 }  // namespace
 
 int RunPackageInstaller(const char* package) {
-  return RunTool({"installer", "-package", package, "-target", "/"});
+  RunningTool installer;
+  if (!installer.Start({"installer", "-package", package, "-target", "/"})) {
+    std::fprintf(stderr, "installhelper: cannot start the package installer \"installer\" "
+                         "(not found on the command search path, or not executable)\n");
+    return kToolNotStarted;
+  }
+  return installer.Wait();
 }
 
 StopPolicy DecideStopPolicy(int preferencesFolder) {

@@ -12,8 +12,11 @@
 #include "platform/TreePermissions.h"
 
 // Exit statuses of update mode besides 0. A failed merge returns -1 from main
-// (status 255); the others are this helper's own.
+// (status 255), and so does a folder that is no product folder, which the
+// caller must likewise take as a failed update; the others are this helper's
+// own.
 inline constexpr int kExitMergeFailed = -1;
+inline constexpr int kExitNotAProductFolder = -1;
 inline constexpr int kExitNoProductFolder = 2;
 inline constexpr int kExitSystemComponentTimedOut = 3;
 
@@ -24,7 +27,7 @@ enum class StopPolicy {
 
 // Installer mode: runs `installer -package PACKAGE -target /` and returns the
 // installer's exit code, 128 + the signal when a signal ended it, or 127 when
-// it could not be started.
+// it could not be started (then saying so in one line on standard error).
 int RunPackageInstaller(const char* package);
 
 // Kill mode when the preference file "kavro/user.reg" in the folder open as

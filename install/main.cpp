@@ -48,6 +48,15 @@ int RunUpdateMode() {
     std::fprintf(stderr, "installhelper: cannot determine a usable product folder; nothing changed\n");
     return kExitNoProductFolder;
   }
+  // Refuse any folder but a product folder. Fatal: the sequence opens up the
+  // whole folder it runs in, so a helper run by hand from elsewhere (a scratch
+  // folder, a folder on the command search path) must stop here.
+  if (!HoldsSystemComponent(paths.productFolder)) {
+    std::fprintf(stderr, "installhelper: %s is not a product folder (no %s/%s/%s in it); nothing changed\n",
+                 paths.productFolder.c_str(), kSystemComponentBundleName, kBundleExecutableFolder,
+                 kSystemComponentName);
+    return kExitNotAProductFolder;
+  }
 
   // Stop policy. Best-effort: any failure selects wait mode, which harms nobody.
   ScopedDescriptor preferencesFolder;

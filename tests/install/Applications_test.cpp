@@ -110,7 +110,6 @@ class RunningApplications : public testing::Test {
     return lines;
   }
 
-  CensusLock lock;
   TemporaryTree tree;
   std::string name;
   std::string bundleName;

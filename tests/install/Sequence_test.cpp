@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -122,7 +123,6 @@ class UpdateRun : public testing::Test {
     EXPECT_FALSE(fs::exists(fs::symlink_status(product / ".restart-complete")));
   }
 
-  CensusLock lock;
   TemporaryTree tree;
   fs::path product = tree.path / "product";
   fs::path root = tree.path / "root";
@@ -162,7 +162,9 @@ TEST_F(UpdateRun, WaitModeWaitsForTheApplicationThenMergesRunsTheComponentAndLea
 }
 
 TEST_F(UpdateRun, KillModeKillsEachRunningSuiteApplicationButNoLookAlike) {
-  ChooseKillMode();
+  // Without kill mode the helper would wait for these applications forever.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the probe another owner";
+  ASSERT_NO_FATAL_FAILURE(ChooseKillMode());
   std::string writer = tree.token + "Writer";
   auto first = StartApplication(product, writer, "com.kavro.writer", {"0"});
   auto second = StartApplication(product / "Writer-copy.app", writer, "com.kavro.writer", {"0"});
@@ -284,6 +286,48 @@ TEST_F(UpdateRun, AProductFolderPathTooLongIsRefusedBeforeAnythingChanges) {
   EXPECT_EQ(Snapshot(tree.path), before) << "nothing touched, not even the preferences folder";
 }
 
+TEST_F(UpdateRun, AFolderWithoutTheSystemComponentIsRefusedBeforeAnythingChanges) {
+  struct Case {
+    std::function<void(const fs::path& folder, const fs::path& elsewhere)> lay;
+    const char* why;
+  } cases[] = {
+      {[](const fs::path&, const fs::path&) {}, "no bundle at all: a scratch folder, a folder on PATH"},
+      {[](const fs::path& folder, const fs::path&) { fs::create_directories(folder / "vedarudo.app/Contents"); },
+       "a bundle without its executable"},
+      {[](const fs::path& folder, const fs::path&) {
+         fs::create_directories(folder / "vedarudo.app/Contents/MacOS/vedarudo");
+       },
+       "a folder where the executable belongs"},
+      {[](const fs::path& folder, const fs::path& elsewhere) {
+         WriteFile(elsewhere / "vedarudo.app/Contents/MacOS/vedarudo", "#!/bin/sh\n");
+         fs::create_directory_symlink(elsewhere / "vedarudo.app", folder / "vedarudo.app");
+       },
+       "a link to a bundle elsewhere"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    fs::remove_all(product / "vedarudo.app");
+    fs::remove_all(outside / "bundle");
+    c.lay(product, outside / "bundle");
+    fs::permissions(product, fs::perms(0755));
+    WriteFile(product / "tool", "tool");
+    fs::permissions(product / "tool", fs::perms(0700));
+    WriteFile(product / "update" / "tool", "replacement");
+    WriteFile(product / ".install-complete", "stale");
+    auto before = Snapshot(tree.path);
+
+    ProgramRun run = RunProgram({helper.string()}, outside);
+
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(Lines(run.errors).size(), 1u) << run.errors;
+    EXPECT_THAT(run.errors, testing::HasSubstr(product.string())) << "names the folder it refused";
+    fs::remove(outside / "run-output");
+    fs::remove(outside / "run-errors");
+    EXPECT_EQ(Snapshot(tree.path), before) << "nothing touched, not even the preferences folder";
+    EXPECT_EQ(ModeOf(product), fs::perms(0755));
+  }
+}
+
 TEST_F(UpdateRun, PlantedLinksNeverMakeTheHelperChangeAnythingOutside) {
   AddSystemComponent();
   fs::create_directories(outside / "victim");
@@ -327,6 +371,7 @@ TEST_F(UpdateRun, PlantedLinksNeverMakeTheHelperChangeAnythingOutside) {
 }
 
 TEST_F(UpdateRun, UserPreferenceFoldersGoOnlyToExistingAccountsThroughRealFolders) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand folders to other accounts";
   struct Case {
     const char* user;
     const char* planted;  // how the folder is laid out below Users/USER
@@ -439,6 +484,7 @@ TEST(InstallerMode, RunsTheInstallerWithThePackageAndReturnsItsExitCode) {
       {{""}, "exit 0", 0, {"-package", "", "-target", "/"}, "an empty path still selects installer mode"},
       {{"first.pkg", "second"}, "exit 0", 0, {"-package", "first.pkg", "-target", "/"}, "only the first"},
       {{"-x $(id) 'q\"*"}, "exit 0", 0, {"-package", "-x $(id) 'q\"*", "-target", "/"}, "passed verbatim"},
+      {{"--help"}, "exit 0", 0, {"-package", "--help", "-target", "/"}, "no options: every word is a package"},
   };
   std::string savedPath = getenv("PATH");
   setenv("PATH", (tree.path.string() + ":" + savedPath).c_str(), 1);
@@ -455,8 +501,37 @@ TEST(InstallerMode, RunsTheInstallerWithThePackageAndReturnsItsExitCode) {
     EXPECT_EQ(run.status, c.status) << c.why;
     EXPECT_EQ(Lines(ReadFile(record)), c.recorded) << c.why;
   }
-  fs::remove(tree.path / "installer");
-  EXPECT_EQ(RunProgram({SHIPPED_HELPER_PATH, "suite.pkg"}, tree.path).status, 127) << "no installer";
+  setenv("PATH", savedPath.c_str(), 1);
+}
+
+// Not found and found but not executable: the shell's status 127 and one line
+// saying why; an installer that itself exits 127 is reported as it ran.
+TEST(InstallerMode, AnInstallerThatCannotBeStartedGives127AndOneLine) {
+  TemporaryTree tree;
+  struct Case {
+    const char* installer;  // contents of the stand-in, or null for none
+    fs::perms mode;
+    size_t errorLines;
+    const char* why;
+  } cases[] = {
+      {nullptr, fs::perms::none, 1, "no installer on the command search path"},
+      {"#!/bin/sh\nexit 0\n", fs::perms::owner_read, 1, "an installer that may not be run"},
+      {"#!/bin/sh\nexit 127\n", fs::perms::owner_all, 0, "an installer that ran and reported 127"},
+  };
+  std::string savedPath = getenv("PATH");
+  setenv("PATH", tree.path.c_str(), 1);  // nothing else: no installer of the machine is found
+  for (const Case& c : cases) {
+    fs::remove(tree.path / "installer");
+    if (c.installer != nullptr) {
+      WriteFile(tree.path / "installer", c.installer);
+      fs::permissions(tree.path / "installer", c.mode);
+    }
+
+    ProgramRun run = RunProgram({SHIPPED_HELPER_PATH, "suite.pkg"}, tree.path);
+
+    EXPECT_EQ(run.status, 127) << c.why;
+    EXPECT_EQ(Lines(run.errors).size(), c.errorLines) << c.why << ": " << run.errors;
+  }
   setenv("PATH", savedPath.c_str(), 1);
 }
 

@@ -13,11 +13,10 @@ if(TARGET vdklib::mac AND TARGET vdklib::runtime)
       ${CMAKE_CURRENT_LIST_DIR}/mac/MacShell_test.cpp
     LIBS vdklib::mac vdklib::runtime vdk_test_support)
   # These look for applications by fixed identifiers among all running
-  # processes, so no two of them may run at once.
+  # processes: vdk_add_test keeps them apart from other tests' processes.
   vdk_add_test(vdk_mac_process_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/mac/MacProcess_test.cpp
-    LIBS vdklib::mac vdklib::runtime vdk_test_support PkgConfig::VDK_TEST_GLIB
-    PROPERTIES RESOURCE_LOCK vdk_fixed_bundle_identifiers)
+    LIBS vdklib::mac vdklib::runtime vdk_test_support PkgConfig::VDK_TEST_GLIB)
   foreach(test vdk_mac_test vdk_mac_process_test)
     add_dependencies(${test} vdk_mac_probe vdk_mac_test_library)
     target_compile_definitions(${test} PRIVATE

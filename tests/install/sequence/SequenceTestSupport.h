@@ -1,14 +1,13 @@
 // Shared pieces of the census and sequence tests: temporary trees, bundles
-// holding the probe application, processes started and reaped by the test,
-// and a lock that keeps tests which start suite-like processes apart (the
-// census sees every process of the machine).
+// holding the probe application, and processes started and reaped by the
+// test. The census sees every process it can: the build keeps these tests
+// apart from every other test's processes (cmake/VdkTesting.cmake).
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,22 +38,6 @@ struct TemporaryTree {
   fs::path path = folder.path();
   // Keeps bundle names apart between tests (the name is kPrefix-XXXXXX).
   std::string token = folder.ok() ? path.filename().string().substr(sizeof kPrefix) : "";
-};
-
-// Held by every test that starts suite-like processes or runs the helper.
-class CensusLock {
- public:
-  CensusLock() : fd_(open("/tmp/installhelper-census-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~CensusLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  CensusLock(const CensusLock&) = delete;
-  CensusLock& operator=(const CensusLock&) = delete;
-
- private:
-  int fd_;
 };
 
 inline std::string InfoPlist(const std::string& identifier) {
