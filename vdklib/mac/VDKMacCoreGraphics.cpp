@@ -66,6 +66,12 @@ uint32_t WholePoints(CGFloat length) {
   return static_cast<uint32_t>(length);
 }
 
+// Whether the graphics runtime takes a bitmap of this size. Asked before
+// anything is allocated or drawn: a page can claim any size in a few bytes.
+bool KitBitmapCanHold(uint64_t width, uint64_t height) {
+  return width <= VGS_MAX_BITMAP_SIDE && height <= VGS_MAX_BITMAP_SIDE && width * height <= VGS_MAX_BITMAP_PIXELS;
+}
+
 bool Sideways(int32_t rotation) {
   return rotation == 90 || rotation == 270 || rotation == -90 || rotation == -270;
 }
@@ -183,6 +189,7 @@ bool CreateBitmapImageFromCGPDFPage(CGPDFPageRef page, int32_t rotation, VGSImag
   const uint32_t a = Sideways(rotation) ? pageWidth : pageHeight;
   const uint32_t b = Sideways(rotation) ? pageHeight : pageWidth;
   // 2a rows of 8b bytes: the bitmap is 2b x 2a words.
+  if (!KitBitmapCanHold(2 * uint64_t{b}, 2 * uint64_t{a})) return false;
   const auto bytes = WordBytes(2 * uint64_t{b}, 2 * uint64_t{a});
   if (!bytes || *bytes == 0) return false;
   const uint32_t width = 2 * b;

@@ -29,6 +29,22 @@ inline std::string MakePdf(double width, double height, const std::function<void
   return bytes;
 }
 
+// A hand-written one-page PDF: `pageEntries` go into the page's dictionary
+// (its /MediaBox, and a /CropBox or /Rotate when wanted), `content` is the
+// page's content stream. poppler rebuilds the missing cross-reference table.
+inline std::string HandWrittenPdf(const std::string& pageEntries, const std::string& content) {
+  return "%PDF-1.4\n"
+         "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+         "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+         "3 0 obj << /Type /Page /Parent 2 0 R " +
+         pageEntries +
+         " /Contents 4 0 R >> endobj\n"
+         "4 0 obj << /Length " +
+         std::to_string(content.size()) + " >> stream\n" + content +
+         "endstream endobj\n"
+         "trailer << /Size 5 /Root 1 0 R >>\n%%EOF\n";
+}
+
 // A letter page with shapes, text and a gradient: something of everything.
 inline void DrawSamplePage(cairo_t* cr) {
   cairo_set_source_rgb(cr, 0.95, 0.9, 0.8);

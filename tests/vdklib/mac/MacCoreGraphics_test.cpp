@@ -1,5 +1,9 @@
 // The bridges between kit bitmaps and platform images, PDF pages and icons,
 // over the real graphics runtime.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -293,6 +297,52 @@ TEST_F(MacPDFPageTest, PagesWithoutSizeOrTooLargeGiveNothing) {
   EXPECT_EQ(stale, nullptr);
   EXPECT_FALSE(CreateBitmapImageFromCGPDFPage(page, 0, nullptr));
   CGPDFDocumentRelease(document);
+}
+
+// The most resident memory the process has held, in KiB.
+long PeakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(MacPDFPageTest, PagesTooLargeForAKitBitmapAreRefusedBeforeAnythingIsDrawn) {
+  // Each page is painted all over, so that drawing it would make every byte
+  // of its buffer resident: the peak memory of a child process that asks for
+  // it tells whether anything was allocated and drawn.
+  struct Case {
+    const char* what;
+    const char* mediaBox;
+  };
+  const Case cases[] = {
+      {"more pixels than a kit bitmap holds (16400 x 16400, 1 GiB)", "[0 0 8200 8200]"},
+      {"wider than a kit bitmap's side", "[0 0 16384 10]"},
+      {"higher than a kit bitmap's side", "[0 0 10 16384]"},
+      {"the 4 GiB square", "[0 0 16383 16383]"},
+  };
+  constexpr long kAllowedGrowthKiB = 64 * 1024;  // the document, poppler's caches: not a page's pixels
+  for (const Case& c : cases) {
+    const std::string pdf = vdk_test::HandWrittenPdf(std::string("/MediaBox ") + c.mediaBox,
+                                                     "0 0 1 rg 0 0 16384 16384 re f\n");
+    CGPDFDocumentRef document = DocumentOf(pdf);
+    ASSERT_NE(document, nullptr) << c.what;
+    CGPDFPageRef page = CGPDFDocumentGetPage(document, 1);
+    CGPDFPageGetBoxRect(page, kCGPDFMediaBox);  // the page is parsed before the measure starts
+    EXPECT_EXIT(
+        {
+          alarm(60);
+          const long before = PeakResidentKiB();
+          VGSImage* stale = reinterpret_cast<VGSImage*>(uintptr_t{1});
+          const bool made = CreateBitmapImageFromCGPDFPage(page, 0, &stale);
+          const long grown = PeakResidentKiB() - before;
+          std::fprintf(stderr, "made %d, result %p, grew %ld KiB\n", made, static_cast<void*>(stale), grown);
+          std::_Exit(!made && stale == nullptr && grown < kAllowedGrowthKiB ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.what;
+    CGPDFDocumentRelease(document);
+    if (HasFailure()) break;  // a page that is drawn after all costs up to 4 GiB: stop at the first
+  }
 }
 
 TEST_F(MacCoreGraphicsTest, IconIsSixteenSquareAndReadsBackWithItsMask) {
