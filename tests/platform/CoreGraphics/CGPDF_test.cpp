@@ -1,5 +1,8 @@
 // PDF documents and pages: boxes, the drawing transform, drawing compared
 // with poppler's own renderer, and one document shared by threads.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <thread>
 
@@ -74,6 +77,12 @@ size_t DifferingPixels(const std::vector<uint32_t>& ours, const vdk_test::Pictur
   return differing;
 }
 
+// The file URL of a path (the caller releases it).
+CFURLRef FileURLOf(const std::string& path) {
+  return CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(path.data()),
+                                                 static_cast<CFIndex>(path.size()), false);
+}
+
 class PDFTest : public GraphicsTest {};
 
 TEST_F(PDFTest, LetterPageHasItsBoxAndOnlyItsPages) {
@@ -98,16 +107,54 @@ TEST_F(PDFTest, DocumentFromAFileURL) {
   vdk_test::TempFolder folder;
   const std::filesystem::path file = folder / "a page.pdf";
   vdk_test::WriteFile(file, vdk_test::MakePdf(100, 50, [](cairo_t*) {}));
-  const std::string path = file.string();
-  CFURLRef url = CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault,
-                                                         reinterpret_cast<const UInt8*>(path.data()),
-                                                         static_cast<CFIndex>(path.size()), false);
+  CFURLRef url = FileURLOf(file.string());
   CGPDFDocumentRef document = CGPDFDocumentCreateWithURL(url);
   ASSERT_NE(document, nullptr);
   EXPECT_FLOAT_EQ(CGPDFPageGetBoxRect(CGPDFDocumentGetPage(document, 1), kCGPDFMediaBox).size.width, 100);
   CGPDFDocumentRelease(document);
   CFRelease(url);
   EXPECT_EQ(CGPDFDocumentCreateWithURL(nullptr), nullptr);
+}
+
+TEST_F(PDFTest, NamedFilesThatAreNoRegularFileOfBoundedSizeAreRefusedWithoutWaiting) {
+  vdk_test::TempFolder folder;
+  ASSERT_EQ(mkfifo((folder / "fifo.pdf").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder / "folder.pdf");
+  const std::filesystem::path sparse = folder / "sparse.pdf";
+  vdk_test::WriteFile(sparse, vdk_test::MakePdf(100, 50, [](cairo_t*) {}));
+  std::filesystem::resize_file(sparse, kCGDataProviderLargestFile + 1);  // a PDF, then holes: no disk
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"a FIFO without a writer", (folder / "fifo.pdf").string()},
+      {"an endless device", "/dev/zero"},
+      {"a folder", (folder / "folder.pdf").string()},
+      {"a file over the bound", sparse.string()},
+  };
+  for (const Case& c : cases) {
+    // In a child with an alarm: a call that waits fails instead of hanging.
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          CGDataProviderRef provider = CGDataProviderCreateWithFilename(c.path.c_str());
+          CFURLRef url = FileURLOf(c.path);
+          CGPDFDocumentRef document = CGPDFDocumentCreateWithURL(url);
+          std::_Exit(provider == nullptr && document == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.what;
+  }
+  // An empty regular file is read: a provider of no bytes, and no document.
+  vdk_test::WriteFile(folder / "empty.pdf", "");
+  CGDataProviderRef empty = CGDataProviderCreateWithFilename((folder / "empty.pdf").c_str());
+  ASSERT_NE(empty, nullptr);
+  CFDataRef bytes = CGDataProviderCopyData(empty);
+  EXPECT_EQ(CFDataGetLength(bytes), 0);
+  CFRelease(bytes);
+  CGDataProviderRelease(empty);
+  EXPECT_EQ(CGDataProviderCreateWithFilename(nullptr), nullptr);
 }
 
 TEST_F(PDFTest, RefusesWhatIsNoPDF) {
