@@ -69,8 +69,7 @@ CGImageRef CGImageCreate(size_t width, size_t height, size_t bitsPerComponent, s
   // The last row needs only its pixels, not the whole stride.
   const auto before = CGCheckedProduct(height - 1, bytesPerRow);
   if (!before || *before > provider->size || provider->size - *before < *rowBytes) return nullptr;
-  // cairo sizes are ints.
-  if (width > 32767 || height > 32767) return nullptr;
+  if (width > kCGLargestSide || height > kCGLargestSide) return nullptr;
 
   auto* image = new (std::nothrow) CGImage;
   if (!image) return nullptr;

@@ -239,14 +239,13 @@ cairo_matrix_t UnturnedFromShown(const PageGeometry& geometry) {
 void CGContextDrawPDFPage(CGContextRef context, CGPDFPageRef page) {
   const PageGeometry* geometry = GeometryOf(page);
   if (!context || !geometry) return;
-  cairo_t* cr = context->cairo.get();
-  cairo_save(cr);
-  const cairo_matrix_t unturned = UnturnedFromShown(*geometry);
-  cairo_transform(cr, &unturned);
   {
+    cairo_t* cr = context->cairo.get();
+    const CairoStateGuard saved(cr);
+    const cairo_matrix_t unturned = UnturnedFromShown(*geometry);
+    cairo_transform(cr, &unturned);
     std::lock_guard guard(page->document->lock);
     if (PopplerPage* poppler = PopplerPageOf(*page)) poppler_page_render(poppler, cr);
   }
-  cairo_restore(cr);
   context->Flush();
 }

@@ -104,6 +104,18 @@ CGPoint TranslationFor(int32_t turn, uint32_t a, uint32_t b) {
   }
 }
 
+// Saves the context's graphics state and restores it when the scope ends.
+class ScopedGState {
+ public:
+  explicit ScopedGState(CGContextRef context) : context_(context) { CGContextSaveGState(context_); }
+  ~ScopedGState() { CGContextRestoreGState(context_); }
+  ScopedGState(const ScopedGState&) = delete;
+  ScopedGState& operator=(const ScopedGState&) = delete;
+
+ private:
+  CGContextRef const context_;
+};
+
 // Owns one handle.
 struct HandleDisposer {
   void operator()(Handle handle) const { DisposeHandle(handle); }
@@ -215,18 +227,19 @@ bool CreateBitmapImageFromCGPDFPage(CGPDFPageRef page, int32_t rotation, VGSImag
 
   const CGPoint translation = TranslationFor(turn, a, b);
   const int32_t asked = InTable(rotation) ? rotation : 0;
-  CGContextSaveGState(context.get());
-  CGContextConcatCTM(context.get(), CGPDFPageGetDrawingTransform(page, kCGPDFMediaBox,
-                                                                 CGRectMake(0, 0, static_cast<CGFloat>(b),
-                                                                            static_cast<CGFloat>(a)),
-                                                                 asked, true));
-  CGContextScaleCTM(context.get(), 2, 2);
-  CGContextTranslateCTM(context.get(), translation.x, translation.y);
-  CGContextBeginPage(context.get(), &box);
-  CGContextDrawPDFPage(context.get(), page);
-  CGContextEndPage(context.get());
+  {
+    const ScopedGState saved(context.get());
+    CGContextConcatCTM(context.get(), CGPDFPageGetDrawingTransform(page, kCGPDFMediaBox,
+                                                                   CGRectMake(0, 0, static_cast<CGFloat>(b),
+                                                                              static_cast<CGFloat>(a)),
+                                                                   asked, true));
+    CGContextScaleCTM(context.get(), 2, 2);
+    CGContextTranslateCTM(context.get(), translation.x, translation.y);
+    CGContextBeginPage(context.get(), &box);
+    CGContextDrawPDFPage(context.get(), page);
+    CGContextEndPage(context.get());
+  }
   VGSBitmapImage* bitmap = KitBitmapOf(width, height, words.data());
-  CGContextRestoreGState(context.get());
   *result = bitmap;
   return bitmap != nullptr;
 }
