@@ -1,5 +1,6 @@
-// The first page of a letter-size document (two kinds: shapes with a little
-// large text, and a full page of 11-point text) rendered at twice its size
+// The first page of a letter-size document (three kinds: shapes with a
+// little large text, a full page of 11-point text, and a page with little
+// ink, where what the bridge costs beyond poppler's drawing shows) rendered at twice its size
 // (1224 x 1584 pixels) through the kit's bridge, CreateBitmapImageFromCGPDFPage
 // (which draws with poppler into its own buffer and hands a copy to the
 // graphics runtime), against poppler's own rendering in the same process
@@ -36,12 +37,14 @@ struct Sample {
 };
 
 // 0: shapes, a gradient and a dozen lines of large text (light to render);
-// 1: a full page of 11-point text under a letterhead.
+// 1: a full page of 11-point text under a letterhead; 2: a heading and one
+// line.
 const Sample& TheSample(int which) {
   static vdk_test::TempFolder folder("coregraphics-bench");
   static const Sample samples[] = {
       {vdk_test::MakePdf(612, 792, vdk_test::DrawSamplePage), folder / "shapes.pdf"},
       {vdk_test::MakePdf(612, 792, vdk_test::DrawTextLetterPage), folder / "letter.pdf"},
+      {vdk_test::MakePdf(612, 792, vdk_test::DrawSparsePage), folder / "sparse.pdf"},
   };
   static const bool written = [] {
     for (const Sample& sample : samples) vdk_test::WriteFile(sample.file, sample.pdf);
@@ -121,10 +124,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no graphics environment\n");
     return 1;
   }
-  const char* const pages[] = {"/Shapes", "/TextLetter"};
+  const char* const pages[] = {"/Shapes", "/TextLetter", "/LittleInk"};
+  constexpr int kPages = sizeof pages / sizeof pages[0];
   // In-process runs first: starting a tool forks this process, which leaves
   // its heap copy-on-write and makes the next in-process run fault it back.
-  for (int which = 0; which < 2; ++which) {
+  for (int which = 0; which < kPages; ++which) {
     const std::string page = pages[which];
     for (auto* in : {benchmark::RegisterBenchmark(("Bridge" + page).c_str(), Bridge, which),
                      benchmark::RegisterBenchmark(("PopplerInProcess" + page).c_str(), PopplerInProcess, which)}) {
@@ -132,7 +136,7 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::RegisterBenchmark("RuntimeCopy", RuntimeCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-  for (int which = 0; which < 2; ++which) {
+  for (int which = 0; which < kPages; ++which) {
     const std::string page = pages[which];
     for (auto* out : {benchmark::RegisterBenchmark(("Pdftocairo" + page).c_str(), Process, which, false),
                       benchmark::RegisterBenchmark(("MutoolDraw" + page).c_str(), Process, which, true)}) {

@@ -101,4 +101,18 @@ inline void DrawTextLetterPage(cairo_t* cr) {
   }
 }
 
+// A letter page with little ink: a heading and one short line of text, so
+// that what a renderer costs beyond its drawing shows.
+inline void DrawSparsePage(cairo_t* cr) {
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 14);
+  cairo_move_to(cr, 72, 90);
+  cairo_show_text(cr, "Notes");
+  cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 11);
+  cairo_move_to(cr, 72, 120);
+  cairo_show_text(cr, "Nothing further to report this week.");
+}
+
 }  // namespace vdk_test
