@@ -74,21 +74,18 @@ bool KitBitmapCanHold(uint64_t width, uint64_t height) {
 
 bool Sideways(int32_t turn) { return turn == 90 || turn == 270; }
 
-// The rotations the placement table knows.
-bool InTable(int32_t rotation) {
+// The rotation as the placement table knows it: one outside the table
+// counts as 0.
+int32_t TableRotation(int32_t rotation) {
   switch (rotation) {
-    case 90: case 180: case 270: case -90: case -180: case -270: return true;
-    default: return false;
+    case 90: case 180: case 270: case -90: case -180: case -270: return rotation;
+    default: return 0;
   }
 }
 
 // How far the page is turned as a whole, clockwise, in the table's rows 0,
-// 90, 180 and 270: its own /Rotate plus the rotation asked for (one outside
-// the table counts as 0).
-int32_t TotalTurn(int pageRotation, int32_t rotation) {
-  const int32_t asked = InTable(rotation) ? rotation : 0;
-  return ((pageRotation + asked) % 360 + 360) % 360;
-}
+// 90, 180 and 270: its own /Rotate plus the rotation asked for.
+int32_t TotalTurn(int pageRotation, int32_t asked) { return ((pageRotation + asked) % 360 + 360) % 360; }
 
 // Where the page goes, in page units, for the total turn. The drawing
 // transform turns the page into the b x a rectangle, but the scale by 2
@@ -211,7 +208,8 @@ bool CreateBitmapImageFromCGPDFPage(CGPDFPageRef page, int32_t rotation, VGSImag
   const CGRect box = CGPDFPageGetBoxRect(page, kCGPDFMediaBox);
   const uint32_t pageWidth = WholePoints(box.size.width);
   const uint32_t pageHeight = WholePoints(box.size.height);
-  const int32_t turn = TotalTurn(CGPDFPageGetRotationAngle(page), rotation);
+  const int32_t asked = TableRotation(rotation);
+  const int32_t turn = TotalTurn(CGPDFPageGetRotationAngle(page), asked);
   const uint32_t a = Sideways(turn) ? pageWidth : pageHeight;
   const uint32_t b = Sideways(turn) ? pageHeight : pageWidth;
   // 2a rows of 8b bytes: the bitmap is 2b x 2a words.
@@ -226,7 +224,6 @@ bool CreateBitmapImageFromCGPDFPage(CGPDFPageRef page, int32_t rotation, VGSImag
   if (!context) return false;
 
   const CGPoint translation = TranslationFor(turn, a, b);
-  const int32_t asked = InTable(rotation) ? rotation : 0;
   {
     const ScopedGState saved(context.get());
     CGContextConcatCTM(context.get(), CGPDFPageGetDrawingTransform(page, kCGPDFMediaBox,
