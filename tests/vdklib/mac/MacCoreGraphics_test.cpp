@@ -342,6 +342,7 @@ TEST_F(MacPDFPageTest, PageFillsItsBitmapTurnedByItsOwnRotationAndTheOneAskedFor
       {"a page turned by its own /Rotate 90", 90, 0, 0, 0, "", 0, 0},
       {"a page turned by its own /Rotate 180", 180, 0, 0, 0, "", 0, 0},
       {"a page turned by its own /Rotate 270", 270, 0, 0, 0, "", 0, 0},
+      {"/Rotate -90, which PDF readers take as 270", -90, 0, 0, 0, "", 0, 0},
       {"/Rotate 90 and 90 asked: a half turn", 90, 90, 0, 0, "", 0, 0},
       {"/Rotate 270 and -180 asked: a quarter turn", 270, -180, 0, 0, "", 0, 0},
       {"/Rotate 180 and 45 asked: 45 counts as 0", 180, 45, 0, 0, "", 0, 0},
