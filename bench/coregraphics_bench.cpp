@@ -1,10 +1,13 @@
-// The first page of a letter-size document (two kinds: shapes with a little
-// large text, and a full page of 11-point text) rendered at twice its size
-// (1224 x 1584 pixels) through the kit's bridge, CreateBitmapImageFromCGPDFPage
-// (which draws with poppler into its own buffer and hands a copy to the
-// graphics runtime), against poppler's own rendering in the same process
-// into a new cairo image surface, and against pdftocairo (144 dpi, PNG) and
-// mutool draw (144 dpi, PNG) as whole processes. Ratios are printed at the end.
+// The first page of a letter-size document (three kinds: shapes with a
+// little large text, a full page of 11-point text, and a page with little
+// ink, where what the bridge costs beyond poppler's drawing shows) rendered
+// at twice its size (1224 x 1584 pixels) through the kit's bridge,
+// CreateBitmapImageFromCGPDFPage (which draws with poppler into its own
+// buffer and hands a copy to the graphics runtime), and through the platform
+// layer alone (the same drawing without the kit bitmap), against poppler's
+// own rendering in the same process into a new cairo image surface, and
+// against pdftocairo (144 dpi, PNG) and mutool draw (144 dpi, PNG) as whole
+// processes. Ratios are printed at the end.
 //
 //   coregraphics_bench [--benchmark_...]      the document is written under $TMPDIR or /tmp
 #include <benchmark/benchmark.h>
@@ -36,12 +39,14 @@ struct Sample {
 };
 
 // 0: shapes, a gradient and a dozen lines of large text (light to render);
-// 1: a full page of 11-point text under a letterhead.
+// 1: a full page of 11-point text under a letterhead; 2: a heading and one
+// line.
 const Sample& TheSample(int which) {
   static vdk_test::TempFolder folder("coregraphics-bench");
   static const Sample samples[] = {
       {vdk_test::MakePdf(612, 792, vdk_test::DrawSamplePage), folder / "shapes.pdf"},
       {vdk_test::MakePdf(612, 792, vdk_test::DrawTextLetterPage), folder / "letter.pdf"},
+      {vdk_test::MakePdf(612, 792, vdk_test::DrawSparsePage), folder / "sparse.pdf"},
   };
   static const bool written = [] {
     for (const Sample& sample : samples) vdk_test::WriteFile(sample.file, sample.pdf);
@@ -64,6 +69,27 @@ void Bridge(benchmark::State& state, int which) {
       break;
     }
   }
+  CGPDFDocumentRelease(document);
+}
+
+// The platform layer alone: the page drawn into a cleared buffer of the
+// bridge's layout through a bitmap context, no kit bitmap made.
+void Layer(benchmark::State& state, int which) {
+  const std::string& pdf = TheSample(which).pdf;
+  CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, pdf.data(), pdf.size(), nullptr);
+  CGPDFDocumentRef document = CGPDFDocumentCreateWithProvider(provider);
+  CGDataProviderRelease(provider);
+  CGPDFPageRef page = CGPDFDocumentGetPage(document, 1);
+  CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+  for (auto _ : state) {
+    std::vector<VOSCOLOR> words(size_t{kWidth} * kHeight);
+    CGContextRef context = CGBitmapContextCreate(words.data(), kWidth, kHeight, 8, 4 * kWidth, space, 0x2002);
+    CGContextScaleCTM(context, 2, 2);
+    CGContextDrawPDFPage(context, page);
+    CGContextRelease(context);
+    benchmark::DoNotOptimize(words.data());
+  }
+  CGColorSpaceRelease(space);
   CGPDFDocumentRelease(document);
 }
 
@@ -121,18 +147,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no graphics environment\n");
     return 1;
   }
-  const char* const pages[] = {"/Shapes", "/TextLetter"};
+  const char* const pages[] = {"/Shapes", "/TextLetter", "/LittleInk"};
+  constexpr int kPages = sizeof pages / sizeof pages[0];
   // In-process runs first: starting a tool forks this process, which leaves
   // its heap copy-on-write and makes the next in-process run fault it back.
-  for (int which = 0; which < 2; ++which) {
+  for (int which = 0; which < kPages; ++which) {
     const std::string page = pages[which];
     for (auto* in : {benchmark::RegisterBenchmark(("Bridge" + page).c_str(), Bridge, which),
+                     benchmark::RegisterBenchmark(("Layer" + page).c_str(), Layer, which),
                      benchmark::RegisterBenchmark(("PopplerInProcess" + page).c_str(), PopplerInProcess, which)}) {
       in->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
     }
   }
   benchmark::RegisterBenchmark("RuntimeCopy", RuntimeCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-  for (int which = 0; which < 2; ++which) {
+  for (int which = 0; which < kPages; ++which) {
     const std::string page = pages[which];
     for (auto* out : {benchmark::RegisterBenchmark(("Pdftocairo" + page).c_str(), Process, which, false),
                       benchmark::RegisterBenchmark(("MutoolDraw" + page).c_str(), Process, which, true)}) {
@@ -146,12 +174,14 @@ int main(int argc, char** argv) {
   const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
   for (const char* page : pages) {
     const double bridge = reporter.TimeOf(std::string("Bridge") + page);
+    const double layer = reporter.TimeOf(std::string("Layer") + page);
     const double poppler = reporter.TimeOf(std::string("PopplerInProcess") + page);
     const double pdftocairo = reporter.TimeOf(std::string("Pdftocairo") + page);
     const double mutool = reporter.TimeOf(std::string("MutoolDraw") + page);
     std::printf("%-10s page at 2x: bridge %.2f ms | poppler in-process %.2f ms (bridge/poppler %.3f) | "
-                "pdftocairo %.2f ms (bridge/pdftocairo %.3f) | mutool draw %.2f ms (bridge/mutool %.3f)\n",
-                page + 1, bridge, poppler, ratio(bridge, poppler), pdftocairo,
+                "platform layer alone %.2f ms (layer/poppler %.3f) | pdftocairo %.2f ms (bridge/pdftocairo %.3f) | "
+                "mutool draw %.2f ms (bridge/mutool %.3f)\n",
+                page + 1, bridge, poppler, ratio(bridge, poppler), layer, ratio(layer, poppler), pdftocairo,
                 ratio(bridge, pdftocairo), mutool, ratio(bridge, mutool));
   }
   const double copy = reporter.TimeOf("RuntimeCopy");

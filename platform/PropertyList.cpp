@@ -1,38 +1,15 @@
 #include "platform/PropertyList.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <pugixml.hpp>
 
-#include "platform/ScopedDescriptor.h"
+#include "platform/GuardedFile.h"
 
 namespace {
 
 // Property lists are small; a bound keeps a hostile file from eating memory.
-constexpr off_t kLargestPropertyList = 1 << 20;
-
-bool ReadSmallRegularFile(const char* path, std::string* contents) {
-  contents->clear();
-  // No blocking on a FIFO, no following a link planted at the file itself.
-  ScopedDescriptor fd(open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-  struct stat status {};
-  if (!fd.valid() || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      status.st_size > kLargestPropertyList) {
-    return false;
-  }
-  contents->resize(static_cast<size_t>(status.st_size));
-  size_t done = 0;
-  while (done < contents->size()) {
-    ssize_t got = read(fd.get(), contents->data() + done, contents->size() - done);
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  contents->resize(done);
-  return true;
-}
+constexpr size_t kLargestPropertyList = 1 << 20;
 
 bool EndsWithAppSuffix(const std::string& name) {
   static constexpr char kSuffix[] = ".app";
@@ -49,7 +26,9 @@ namespace {
 // cannot be read or has no such key.
 pugi::xml_node FindValue(pugi::xml_document* document, const char* path, const char* key) {
   std::string contents;
-  if (!ReadSmallRegularFile(path, &contents)) return {};
+  // No following a link planted at the file itself: bundles may lie in
+  // folders that others can write.
+  if (!ReadGuardedFile(path, kLargestPropertyList, GuardedFileLink::kRefuse, &contents)) return {};
   if (!document->load_buffer(contents.data(), contents.size())) return {};
   pugi::xml_node dictionary = document->child("plist").child("dict");
   // A dictionary alternates <key> elements with their value elements.

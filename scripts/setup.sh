@@ -7,7 +7,7 @@ packages=(
   cmake g++ pkg-config make
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  libcairo2-dev libpango1.0-dev libpoppler-glib-dev
+  libcairo2-dev libpango1.0-dev libpoppler-glib-dev libpoppler-cpp-dev
   libpugixml-dev libmagic-dev libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev
   libicu-dev libboost-dev fonts-dejavu-core
   liburiparser-dev libglib2.0-dev

@@ -46,11 +46,27 @@ cairo_matrix_t ToCairo(CGAffineTransform t) {
   return m;
 }
 
+// The row length cairo gives its own surfaces of this layout, when cairo can
+// draw straight into memory of the layout.
+std::optional<size_t> CairoStride(const CGPixelLayout& layout, size_t width) {
+  const auto format = DirectFormat(layout);
+  if (!format) return std::nullopt;
+  return static_cast<size_t>(cairo_format_stride_for_width(*format, static_cast<int>(width)));
+}
+
+// Whether cairo takes rows of that many bytes: at least its own stride for
+// the width, and whole 32-bit words (cairo aligns image rows to words).
+bool CairoTakesStride(cairo_format_t format, size_t width, size_t bytesPerRow) {
+  constexpr size_t kCairoRowAlignment = sizeof(uint32_t);
+  const auto least = static_cast<size_t>(cairo_format_stride_for_width(format, static_cast<int>(width)));
+  return bytesPerRow >= least && bytesPerRow % kCairoRowAlignment == 0 && bytesPerRow <= INT_MAX;
+}
+
 bool Attach(CGContext& context) {
   const int width = static_cast<int>(context.width);
   const int height = static_cast<int>(context.height);
   const auto direct = DirectFormat(context.layout);
-  if (direct && context.bytesPerRow % 4 == 0 && context.bytesPerRow <= INT_MAX) {
+  if (direct && CairoTakesStride(*direct, context.width, context.bytesPerRow)) {
     context.direct = true;
     context.surface.reset(cairo_image_surface_create_for_data(context.data, *direct, width, height,
                                                               static_cast<int>(context.bytesPerRow)));
@@ -97,13 +113,15 @@ void CGContext::Flush() {
 
 CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t height, size_t bitsPerComponent,
                                    size_t bytesPerRow, CGColorSpaceRef space, uint32_t bitmapInfo) {
-  if (width == 0 || height == 0 || width > 32767 || height > 32767) return nullptr;
+  if (width == 0 || height == 0 || width > kCGLargestSide || height > kCGLargestSide) return nullptr;
   const bool alphaOnly = (bitmapInfo & kCGBitmapAlphaInfoMask) == kCGImageAlphaOnly;
   const size_t bitsPerPixel = bitsPerComponent * (alphaOnly ? 1 : 4);
   const auto layout = CGPixelLayoutFor(bitsPerComponent, bitsPerPixel, bitmapInfo, space != nullptr);
   if (!layout || !DrawableLayout(*layout)) return nullptr;
   const size_t rowBytes = width * layout->BytesPerPixel();
-  if (!data && bytesPerRow == 0) bytesPerRow = rowBytes;
+  // Memory of the context's own is laid out as cairo wants it, so that
+  // cairo draws straight into it.
+  if (!data && bytesPerRow == 0) bytesPerRow = CairoStride(*layout, width).value_or(rowBytes);
   if (bytesPerRow < rowBytes) return nullptr;
   const auto total = CGCheckedProduct(height, bytesPerRow);
   if (!total) return nullptr;
@@ -199,17 +217,18 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
   if (!context || !image || rect.size.width == 0 || rect.size.height == 0) return;
   CairoSurface pixels = image->Decode();
   if (!pixels) return;
-  cairo_t* cr = context->cairo.get();
-  cairo_save(cr);
-  // Image space: its first row at the rectangle's top, y downwards.
-  cairo_translate(cr, rect.origin.x, rect.origin.y + rect.size.height);
-  cairo_scale(cr, rect.size.width / static_cast<double>(image->width),
-              -rect.size.height / static_cast<double>(image->height));
-  cairo_set_source_surface(cr, pixels.get(), 0, 0);
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_rectangle(cr, 0, 0, static_cast<double>(image->width), static_cast<double>(image->height));
-  cairo_fill(cr);
-  cairo_restore(cr);
+  {
+    cairo_t* cr = context->cairo.get();
+    const CairoStateGuard saved(cr);
+    // Image space: its first row at the rectangle's top, y downwards.
+    cairo_translate(cr, rect.origin.x, rect.origin.y + rect.size.height);
+    cairo_scale(cr, rect.size.width / static_cast<double>(image->width),
+                -rect.size.height / static_cast<double>(image->height));
+    cairo_set_source_surface(cr, pixels.get(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_rectangle(cr, 0, 0, static_cast<double>(image->width), static_cast<double>(image->height));
+    cairo_fill(cr);
+  }
   context->Flush();
 }

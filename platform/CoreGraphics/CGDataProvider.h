@@ -20,8 +20,16 @@ using CGDataProviderReleaseDataCallback = void (*)(void* info, const void* data,
 // given, runs when the provider is destroyed. Null for null data.
 CGDataProviderRef CGDataProviderCreateWithData(void* info, const void* data, size_t size,
                                                CGDataProviderReleaseDataCallback releaseData);
+// The largest file CGDataProviderCreateWithFilename reads: the whole file is
+// held in memory for the provider's life, and a name can stand for a file
+// of any size (a sparse one costs nothing to make). 1 GiB is far above any
+// image or PDF document this layer is given.
+inline constexpr size_t kCGDataProviderLargestFile = size_t{1} << 30;
+
 // A provider over the whole contents of the file at `filename` (read once,
-// now); null when the file cannot be read.
+// now); null when the file cannot be opened or read, or is no regular file
+// (a FIFO, a device, a folder: refused without waiting on them) or holds
+// more than kCGDataProviderLargestFile bytes.
 CGDataProviderRef CGDataProviderCreateWithFilename(const char* filename);
 // As CFRetain and CFRelease (null is ignored).
 CGDataProviderRef CGDataProviderRetain(CGDataProviderRef provider);

@@ -1,7 +1,9 @@
-#include <cstdio>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "CoreGraphics/CGInternal.h"
+#include "platform/GuardedFile.h"
 
 CFTypeID CGColorSpaceGetTypeID() {
   static const CFTypeID type = CFRuntimeRegisterType();
@@ -29,25 +31,19 @@ CGDataProviderRef CGDataProviderCreateWithData(void* info, const void* data, siz
 
 namespace {
 
-void FreeFileBytes(void*, const void* data, size_t) { delete[] static_cast<const uint8_t*>(data); }
-
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
+// The provider's info is the string that holds the file's bytes.
+void FreeFileBytes(void* info, const void*, size_t) { delete static_cast<std::string*>(info); }
 
 }  // namespace
 
 CGDataProviderRef CGDataProviderCreateWithFilename(const char* filename) {
-  if (!filename) return nullptr;
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(filename, "rb"));
-  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return nullptr;
-  const long length = std::ftell(file.get());
-  if (length < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return nullptr;
-  const auto size = static_cast<size_t>(length);
-  // One byte more, so that an empty file still has an address.
-  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size + 1]);
-  if (!bytes || std::fread(bytes.get(), 1, size, file.get()) != size) return nullptr;
-  CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, bytes.get(), size, FreeFileBytes);
+  std::unique_ptr<std::string> bytes(new (std::nothrow) std::string);
+  if (!bytes ||
+      !ReadGuardedFile(filename, kCGDataProviderLargestFile, GuardedFileLink::kFollow, bytes.get())) {
+    return nullptr;
+  }
+  // A string's data has an address even when the file is empty.
+  CGDataProviderRef provider = CGDataProviderCreateWithData(bytes.get(), bytes->data(), bytes->size(), FreeFileBytes);
   if (provider) bytes.release();
   return provider;
 }
@@ -73,8 +69,7 @@ CGImageRef CGImageCreate(size_t width, size_t height, size_t bitsPerComponent, s
   // The last row needs only its pixels, not the whole stride.
   const auto before = CGCheckedProduct(height - 1, bytesPerRow);
   if (!before || *before > provider->size || provider->size - *before < *rowBytes) return nullptr;
-  // cairo sizes are ints.
-  if (width > 32767 || height > 32767) return nullptr;
+  if (width > kCGLargestSide || height > kCGLargestSide) return nullptr;
 
   auto* image = new (std::nothrow) CGImage;
   if (!image) return nullptr;

@@ -46,6 +46,23 @@ struct CairoDestroyer {
 };
 using Cairo = std::unique_ptr<cairo_t, CairoDestroyer>;
 
+// cairo's image surfaces (pixman's) take no side above 32767 pixels: the
+// longest side an image or a bitmap context of this layer can have.
+inline constexpr size_t kCGLargestSide = 32767;
+
+// Saves the cairo state and restores it when the scope ends, on every path
+// (an unmatched restore would leave the cairo state broken for good).
+class CairoStateGuard {
+ public:
+  explicit CairoStateGuard(cairo_t* cairo) : cairo_(cairo) { cairo_save(cairo_); }
+  ~CairoStateGuard() { cairo_restore(cairo_); }
+  CairoStateGuard(const CairoStateGuard&) = delete;
+  CairoStateGuard& operator=(const CairoStateGuard&) = delete;
+
+ private:
+  cairo_t* const cairo_;
+};
+
 struct CGImage final : CFRuntimeBase {
   CGImage() : CFRuntimeBase(CGImageGetTypeID()) {}
   size_t width = 0;

@@ -1,19 +1,43 @@
 #include "CoreGraphics/CGPDFDocument.h"
 
 #include <poppler.h>
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-page.h>
 
+#include <array>
+#include <climits>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "CoreGraphics/CGInternal.h"
+
+namespace {
+
+// What the page says of its own shape: its boxes as the PDF format defines
+// them (the crop box defaults to the media box; bleed, trim and art boxes to
+// the crop box; each clipped to the media box), in the page's own unturned
+// units, and how it turns itself.
+struct PageGeometry {
+  std::array<CGRect, 5> boxes;  // by CGPDFBox
+  int rotation = 0;             // clockwise: 0, 90, 180 or 270
+  const CGRect& crop() const { return boxes[kCGPDFCropBox]; }
+};
+
+}  // namespace
 
 struct CGPDFPage {
   CGPDFDocument* document = nullptr;
   size_t number = 0;
-  PopplerPage* poppler = nullptr;  // made on first use, under the document's lock
+  // Both made on first use, under the document's lock.
+  PopplerPage* poppler = nullptr;
+  std::optional<PageGeometry> geometry;
 };
 
+// Two readers over the same bytes: poppler-glib draws into cairo, poppler's
+// C++ interface gives every box kind (poppler-glib gives only the crop box).
 struct CGPDFDocument final : CFRuntimeBase {
   CGPDFDocument() : CFRuntimeBase(CGPDFDocumentGetTypeID()) {}
   ~CGPDFDocument() override {
@@ -29,6 +53,7 @@ struct CGPDFDocument final : CFRuntimeBase {
   CGOwned<CGDataProvider> provider;
   GBytes* bytes = nullptr;
   PopplerDocument* poppler = nullptr;
+  std::unique_ptr<poppler::document> boxes;
   std::vector<CGPDFPage> pages;
 };
 
@@ -42,31 +67,65 @@ PopplerPage* PopplerPageOf(CGPDFPage& page) {
   return page.poppler;
 }
 
-struct PageGeometry {
-  CGRect box;           // the crop box, in the page's own units, not rotated
-  double shownWidth;    // the box as shown, after the page's own rotation
-  double shownHeight;
-};
-
-bool GeometryOf(CGPDFPage& page, PageGeometry& geometry) {
-  std::lock_guard guard(page.document->lock);
-  PopplerPage* poppler = PopplerPageOf(page);
-  if (!poppler) return false;
-  PopplerRectangle crop;
-  poppler_page_get_crop_box(poppler, &crop);
-  const double x = std::fmin(crop.x1, crop.x2);
-  const double y = std::fmin(crop.y1, crop.y2);
-  geometry.box = CGRectMake(static_cast<CGFloat>(x), static_cast<CGFloat>(y),
-                            static_cast<CGFloat>(std::fabs(crop.x2 - crop.x1)),
-                            static_cast<CGFloat>(std::fabs(crop.y2 - crop.y1)));
-  poppler_page_get_size(poppler, &geometry.shownWidth, &geometry.shownHeight);
-  return true;
+CGRect RectOf(const poppler::rectf& rect) {
+  return CGRectMake(static_cast<CGFloat>(rect.x()), static_cast<CGFloat>(rect.y()),
+                    static_cast<CGFloat>(rect.width()), static_cast<CGFloat>(rect.height()));
 }
 
-// 0, 90, 180 or 270.
+int DegreesOf(poppler::page::orientation_enum orientation) {
+  switch (orientation) {
+    case poppler::page::landscape: return 90;
+    case poppler::page::upside_down: return 180;
+    case poppler::page::seascape: return 270;
+    default: return 0;
+  }
+}
+
+std::optional<PageGeometry> ReadGeometry(const poppler::document& document, size_t number) {
+  const std::unique_ptr<poppler::page> page(document.create_page(static_cast<int>(number - 1)));
+  if (!page) return std::nullopt;
+  PageGeometry geometry;
+  geometry.boxes[kCGPDFMediaBox] = RectOf(page->page_rect(poppler::media_box));
+  geometry.boxes[kCGPDFCropBox] = RectOf(page->page_rect(poppler::crop_box));
+  geometry.boxes[kCGPDFBleedBox] = RectOf(page->page_rect(poppler::bleed_box));
+  geometry.boxes[kCGPDFTrimBox] = RectOf(page->page_rect(poppler::trim_box));
+  geometry.boxes[kCGPDFArtBox] = RectOf(page->page_rect(poppler::art_box));
+  geometry.rotation = DegreesOf(page->orientation());
+  return geometry;
+}
+
+// The page's geometry, read once; null when the page cannot be read.
+const PageGeometry* GeometryOf(CGPDFPage* page) {
+  if (!page) return nullptr;
+  std::lock_guard guard(page->document->lock);
+  if (!page->geometry) page->geometry = ReadGeometry(*page->document->boxes, page->number);
+  return page->geometry ? &*page->geometry : nullptr;
+}
+
+// 0, 1, 2 or 3 clockwise quarter turns, the nearest to `degrees`.
 int QuarterTurns(int degrees) {
   const long turns = std::lround(static_cast<double>(degrees) / 90.0);
   return static_cast<int>(((turns % 4) + 4) % 4);
+}
+
+// The kit never logs; poppler's C++ interface would write every repaired
+// fault of a document to the standard error.
+void IgnorePopplerMessage(const std::string&, void*) {}
+
+bool LoadReaders(CGPDFDocument& document) {
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { poppler::set_debug_error_function(IgnorePopplerMessage, nullptr); });
+  const CGDataProvider& provider = *document.provider;
+  if (provider.size > static_cast<size_t>(INT_MAX)) return false;  // poppler's C++ interface counts in int
+  // The provider keeps the bytes alive as long as the document holds it.
+  document.bytes = g_bytes_new_static(provider.data, provider.size);
+  GError* error = nullptr;
+  document.poppler = poppler_document_new_from_bytes(document.bytes, nullptr, &error);
+  if (error) g_error_free(error);
+  if (!document.poppler) return false;
+  document.boxes.reset(poppler::document::load_from_raw_data(static_cast<const char*>(provider.data),
+                                                             static_cast<int>(provider.size)));
+  return document.boxes && !document.boxes->is_locked();
 }
 
 }  // namespace
@@ -76,12 +135,7 @@ CGPDFDocumentRef CGPDFDocumentCreateWithProvider(CGDataProviderRef provider) {
   CGOwned<CGPDFDocument> document(new (std::nothrow) CGPDFDocument);
   if (!document) return nullptr;
   document->provider.reset(CGRetained(provider));
-  // The provider keeps the bytes alive as long as the document holds it.
-  document->bytes = g_bytes_new_static(provider->data, provider->size);
-  GError* error = nullptr;
-  document->poppler = poppler_document_new_from_bytes(document->bytes, nullptr, &error);
-  if (error) g_error_free(error);
-  if (!document->poppler) return nullptr;
+  if (!LoadReaders(*document)) return nullptr;
   const int count = poppler_document_get_n_pages(document->poppler);
   document->pages.resize(count > 0 ? static_cast<size_t>(count) : 0);
   for (size_t i = 0; i < document->pages.size(); ++i) {
@@ -118,21 +172,25 @@ CGPDFPageRef CGPDFDocumentGetPage(CGPDFDocumentRef document, size_t pageNumber) 
 CGPDFDocumentRef CGPDFPageGetDocument(CGPDFPageRef page) { return page ? page->document : nullptr; }
 size_t CGPDFPageGetPageNumber(CGPDFPageRef page) { return page ? page->number : 0; }
 
-CGRect CGPDFPageGetBoxRect(CGPDFPageRef page, CGPDFBox /*box*/) {
-  PageGeometry geometry;
-  if (!page || !GeometryOf(*page, geometry)) return CGRectMake(0, 0, 0, 0);
-  return geometry.box;
+CGRect CGPDFPageGetBoxRect(CGPDFPageRef page, CGPDFBox box) {
+  const PageGeometry* geometry = GeometryOf(page);
+  if (!geometry || box < kCGPDFMediaBox || box > kCGPDFArtBox) return CGRectMake(0, 0, 0, 0);
+  return geometry->boxes[static_cast<size_t>(box)];
 }
 
-CGAffineTransform CGPDFPageGetDrawingTransform(CGPDFPageRef page, CGPDFBox /*box*/, CGRect rect, int rotate,
+int CGPDFPageGetRotationAngle(CGPDFPageRef page) {
+  const PageGeometry* geometry = GeometryOf(page);
+  return geometry ? geometry->rotation : 0;
+}
+
+CGAffineTransform CGPDFPageGetDrawingTransform(CGPDFPageRef page, CGPDFBox box, CGRect rect, int rotate,
                                                bool preserveAspectRatio) {
-  PageGeometry geometry;
-  if (!page || !GeometryOf(*page, geometry)) return CGAffineTransformIdentity;
-  // The space CGContextDrawPDFPage draws in already shows the page turned by
-  // its own rotation: only `rotate` is left to apply.
-  const int turns = QuarterTurns(rotate);
-  double width = geometry.shownWidth;
-  double height = geometry.shownHeight;
+  const PageGeometry* geometry = GeometryOf(page);
+  if (!geometry || box < kCGPDFMediaBox || box > kCGPDFArtBox) return CGAffineTransformIdentity;
+  const CGRect& from = geometry->boxes[static_cast<size_t>(box)];
+  const int turns = QuarterTurns(geometry->rotation + rotate);
+  double width = from.size.width;
+  double height = from.size.height;
   if (turns % 2) std::swap(width, height);
   if (width <= 0 || height <= 0) return CGAffineTransformIdentity;
   double sx = std::fmin(1.0, std::fabs(rect.size.width) / width);
@@ -144,8 +202,8 @@ CGAffineTransform CGPDFPageGetDrawingTransform(CGPDFPageRef page, CGPDFBox /*box
   static constexpr double kSin[] = {0, 1, 0, -1};
   const double c = kCos[turns];
   const double s = kSin[turns];
-  const double boxCentreX = geometry.box.origin.x + geometry.shownWidth / 2;
-  const double boxCentreY = geometry.box.origin.y + geometry.shownHeight / 2;
+  const double boxCentreX = from.origin.x + from.size.width / 2.0;
+  const double boxCentreY = from.origin.y + from.size.height / 2.0;
   const double rectCentreX = rect.origin.x + rect.size.width / 2.0;
   const double rectCentreY = rect.origin.y + rect.size.height / 2.0;
   // p' = S R (p - boxCentre) + rectCentre, with R = [c s; -s c].
@@ -156,18 +214,38 @@ CGAffineTransform CGPDFPageGetDrawingTransform(CGPDFPageRef page, CGPDFBox /*box
                                static_cast<CGFloat>(d), static_cast<CGFloat>(tx), static_cast<CGFloat>(ty));
 }
 
-void CGContextDrawPDFPage(CGContextRef context, CGPDFPageRef page) {
-  PageGeometry geometry;
-  if (!context || !page || !GeometryOf(*page, geometry)) return;
-  cairo_t* cr = context->cairo.get();
-  cairo_save(cr);
-  // poppler draws the shown page with its top left at the origin, y down.
-  cairo_translate(cr, geometry.box.origin.x, geometry.box.origin.y + geometry.shownHeight);
-  cairo_scale(cr, 1, -1);
-  {
-    std::lock_guard guard(page->document->lock);
-    poppler_page_render(PopplerPageOf(*page), cr);
+namespace {
+
+// poppler draws the page as shown: turned by its own rotation, the crop
+// box's top left corner at the origin, y down. This maps that space back
+// onto the page's own unturned space (y up).
+cairo_matrix_t UnturnedFromShown(const PageGeometry& geometry) {
+  const double x1 = geometry.crop().origin.x;
+  const double y1 = geometry.crop().origin.y;
+  const double x2 = x1 + geometry.crop().size.width;
+  const double y2 = y1 + geometry.crop().size.height;
+  cairo_matrix_t m;
+  switch (geometry.rotation) {
+    case 90: cairo_matrix_init(&m, 0, 1, 1, 0, x1, y1); break;
+    case 180: cairo_matrix_init(&m, -1, 0, 0, 1, x2, y1); break;
+    case 270: cairo_matrix_init(&m, 0, -1, -1, 0, x2, y2); break;
+    default: cairo_matrix_init(&m, 1, 0, 0, -1, x1, y2); break;
   }
-  cairo_restore(cr);
+  return m;
+}
+
+}  // namespace
+
+void CGContextDrawPDFPage(CGContextRef context, CGPDFPageRef page) {
+  const PageGeometry* geometry = GeometryOf(page);
+  if (!context || !geometry) return;
+  {
+    cairo_t* cr = context->cairo.get();
+    const CairoStateGuard saved(cr);
+    const cairo_matrix_t unturned = UnturnedFromShown(*geometry);
+    cairo_transform(cr, &unturned);
+    std::lock_guard guard(page->document->lock);
+    if (PopplerPage* poppler = PopplerPageOf(*page)) poppler_page_render(poppler, cr);
+  }
   context->Flush();
 }

@@ -41,24 +41,29 @@ enum : CGPDFBox {
   kCGPDFArtBox = 4,
 };
 
-// The page's box in its own units (points), not rotated. Every box is the
-// page's visible area (its crop box, which is its media box unless the page
-// says otherwise); the null rectangle (0, 0, 0, 0) for a null page.
+// The page's box of that kind in its own unturned units (points), as the
+// PDF format defines it: the media box; the crop box, the media box unless
+// the page names one; the bleed, trim and art boxes, the crop box unless
+// named; each clipped to the media box. The null rectangle (0, 0, 0, 0) for
+// a null page or an unknown kind.
 CGRect CGPDFPageGetBoxRect(CGPDFPageRef page, CGPDFBox box);
 
-// The transform that maps the page's box into `rect`: the page is turned by
-// its own rotation plus `rotate` degrees clockwise (a multiple of 90; others
-// are rounded to the nearest one), centred on the rectangle and scaled down
-// to fit it, never up; with preserveAspectRatio both axes take the smaller
-// scale, otherwise each fits on its own. Meant for CGContextDrawPDFPage: the
-// page's own rotation is already part of the space it draws in, so only
-// `rotate` turns it here. Identity for a null page.
+// How the page turns itself when shown (its /Rotate): 0, 90, 180 or 270
+// degrees clockwise; 0 for a null page.
+int CGPDFPageGetRotationAngle(CGPDFPageRef page);
+
+// The transform that maps the page's box (as CGPDFPageGetBoxRect gives it)
+// into `rect`: the box is turned by the page's own rotation plus `rotate`
+// degrees clockwise (a multiple of 90; others are rounded to the nearest
+// one), centred on the rectangle and scaled down to fit it, never up; with
+// preserveAspectRatio both axes take the smaller scale, otherwise each fits
+// on its own. Identity for a null page, an unknown kind or a box of no size.
 CGAffineTransform CGPDFPageGetDrawingTransform(CGPDFPageRef page, CGPDFBox box, CGRect rect, int rotate,
                                                bool preserveAspectRatio);
 
-// Draws the page, clipped to its box, into the current user space: the
-// page's box (as CGPDFPageGetBoxRect gives it, but with width and height
-// swapped for a page turned by 90 or 270 degrees) lies at its own
-// coordinates, upright as the page is meant to be read. The background is
-// not painted.
+// Draws the page, clipped to its crop box, into the current user space,
+// taken as the page's own unturned space: the page's content lands at its
+// own coordinates, and the page's rotation is left to the transform (so
+// CGPDFPageGetDrawingTransform shows it as it is meant to be read). The
+// background is not painted.
 void CGContextDrawPDFPage(CGContextRef context, CGPDFPageRef page);

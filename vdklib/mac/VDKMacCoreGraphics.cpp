@@ -66,30 +66,52 @@ uint32_t WholePoints(CGFloat length) {
   return static_cast<uint32_t>(length);
 }
 
-bool Sideways(int32_t rotation) {
-  return rotation == 90 || rotation == 270 || rotation == -90 || rotation == -270;
+// Whether the graphics runtime takes a bitmap of this size. Asked before
+// anything is allocated or drawn: a page can claim any size in a few bytes.
+bool KitBitmapCanHold(uint64_t width, uint64_t height) {
+  return width <= VGS_MAX_BITMAP_SIDE && height <= VGS_MAX_BITMAP_SIDE && width * height <= VGS_MAX_BITMAP_PIXELS;
 }
 
-// How the page is turned (clockwise degrees) and where it goes, in page
-// units. The drawing transform turns the page into the b x a rectangle, but
-// the scale by 2 after it doubles the page about the page's own origin; the
-// translation brings the whole turned page back into the 2b x 2a bitmap.
-struct PagePlacement {
-  int turn;
-  CGPoint translation;
-};
-PagePlacement PlacementFor(int32_t rotation, uint32_t a, uint32_t b) {
-  const auto half = [](uint32_t value) { return static_cast<CGFloat>(static_cast<double>(value) / 2.0); };
+bool Sideways(int32_t turn) { return turn == 90 || turn == 270; }
+
+// The rotation as the placement table knows it: one outside the table
+// counts as 0.
+int32_t TableRotation(int32_t rotation) {
   switch (rotation) {
-    case 90:
-    case -270: return {rotation, CGPointMake(-half(a), 0)};
-    case 180:
-    case -180: return {rotation, CGPointMake(-half(b), -half(a))};
-    case 270:
-    case -90: return {rotation, CGPointMake(0, -half(b))};
-    default: return {0, CGPointMake(0, 0)};
+    case 90: case 180: case 270: case -90: case -180: case -270: return rotation;
+    default: return 0;
   }
 }
+
+// How far the page is turned as a whole, clockwise, in the table's rows 0,
+// 90, 180 and 270: its own /Rotate plus the rotation asked for.
+int32_t TotalTurn(int pageRotation, int32_t asked) { return ((pageRotation + asked) % 360 + 360) % 360; }
+
+// Where the page goes, in page units, for the total turn. The drawing
+// transform turns the page into the b x a rectangle, but the scale by 2
+// after it doubles the page about the page's own origin; the translation
+// brings the whole turned page back into the 2b x 2a bitmap.
+CGPoint TranslationFor(int32_t turn, uint32_t a, uint32_t b) {
+  const auto half = [](uint32_t value) { return static_cast<CGFloat>(static_cast<double>(value) / 2.0); };
+  switch (turn) {
+    case 90: return CGPointMake(-half(a), 0);
+    case 180: return CGPointMake(-half(b), -half(a));
+    case 270: return CGPointMake(0, -half(b));
+    default: return CGPointMake(0, 0);
+  }
+}
+
+// Saves the context's graphics state and restores it when the scope ends.
+class ScopedGState {
+ public:
+  explicit ScopedGState(CGContextRef context) : context_(context) { CGContextSaveGState(context_); }
+  ~ScopedGState() { CGContextRestoreGState(context_); }
+  ScopedGState(const ScopedGState&) = delete;
+  ScopedGState& operator=(const ScopedGState&) = delete;
+
+ private:
+  CGContextRef const context_;
+};
 
 // Owns one handle.
 struct HandleDisposer {
@@ -174,15 +196,24 @@ bool CopyCGImageBytes(CGImageRef image, unsigned char* buffer) {
   return true;
 }
 
+// The page's own /Rotate counts as part of the rotation: the bitmap's size,
+// the translation and the drawing transform's angle all follow the total
+// turn, so that a page always fills its bitmap, turned as a viewer shows it
+// and then by `rotation`. A page without /Rotate keeps the sizes and
+// placements of the rotation alone. The drawing transform is asked for
+// `rotation` only: it adds the page's own rotation itself.
 bool CreateBitmapImageFromCGPDFPage(CGPDFPageRef page, int32_t rotation, VGSImage** result) {
   if (!result) return false;
   *result = nullptr;
   const CGRect box = CGPDFPageGetBoxRect(page, kCGPDFMediaBox);
   const uint32_t pageWidth = WholePoints(box.size.width);
   const uint32_t pageHeight = WholePoints(box.size.height);
-  const uint32_t a = Sideways(rotation) ? pageWidth : pageHeight;
-  const uint32_t b = Sideways(rotation) ? pageHeight : pageWidth;
+  const int32_t asked = TableRotation(rotation);
+  const int32_t turn = TotalTurn(CGPDFPageGetRotationAngle(page), asked);
+  const uint32_t a = Sideways(turn) ? pageWidth : pageHeight;
+  const uint32_t b = Sideways(turn) ? pageHeight : pageWidth;
   // 2a rows of 8b bytes: the bitmap is 2b x 2a words.
+  if (!KitBitmapCanHold(2 * uint64_t{b}, 2 * uint64_t{a})) return false;
   const auto bytes = WordBytes(2 * uint64_t{b}, 2 * uint64_t{a});
   if (!bytes || *bytes == 0) return false;
   const uint32_t width = 2 * b;
@@ -192,19 +223,20 @@ bool CreateBitmapImageFromCGPDFPage(CGPDFPageRef page, int32_t rotation, VGSImag
   OwnedContext context = WordContext(words.data(), width, height);
   if (!context) return false;
 
-  const PagePlacement placement = PlacementFor(rotation, a, b);
-  CGContextSaveGState(context.get());
-  CGContextConcatCTM(context.get(), CGPDFPageGetDrawingTransform(page, kCGPDFMediaBox,
-                                                                 CGRectMake(0, 0, static_cast<CGFloat>(b),
-                                                                            static_cast<CGFloat>(a)),
-                                                                 placement.turn, true));
-  CGContextScaleCTM(context.get(), 2, 2);
-  CGContextTranslateCTM(context.get(), placement.translation.x, placement.translation.y);
-  CGContextBeginPage(context.get(), &box);
-  CGContextDrawPDFPage(context.get(), page);
-  CGContextEndPage(context.get());
+  const CGPoint translation = TranslationFor(turn, a, b);
+  {
+    const ScopedGState saved(context.get());
+    CGContextConcatCTM(context.get(), CGPDFPageGetDrawingTransform(page, kCGPDFMediaBox,
+                                                                   CGRectMake(0, 0, static_cast<CGFloat>(b),
+                                                                              static_cast<CGFloat>(a)),
+                                                                   asked, true));
+    CGContextScaleCTM(context.get(), 2, 2);
+    CGContextTranslateCTM(context.get(), translation.x, translation.y);
+    CGContextBeginPage(context.get(), &box);
+    CGContextDrawPDFPage(context.get(), page);
+    CGContextEndPage(context.get());
+  }
   VGSBitmapImage* bitmap = KitBitmapOf(width, height, words.data());
-  CGContextRestoreGState(context.get());
   *result = bitmap;
   return bitmap != nullptr;
 }

@@ -44,12 +44,14 @@ CGImageRef CreateCGImageFromBitmapImage(const VGSBitmapImage* bitmap);
 bool CopyCGImageBytes(CGImageRef image, unsigned char* buffer);
 
 // Renders the page at twice its size in points into a new kit bitmap stored
-// in *result (null on failure); returns whether there is one. For `rotation`
-// 90, 270, -90 or -270 the bitmap is twice the page's height wide and twice
-// its width high; for any other value twice its width wide and twice its
-// height high. For those rotations and for 180 and -180 the page is drawn
-// turned clockwise by `rotation` degrees and fills the bitmap; any other
-// value draws it upright. A page of no size gives false.
+// in *result (null on failure); returns whether there is one. The page is
+// turned clockwise by its own /Rotate plus `rotation` (90, 180, 270, -90,
+// -180 or -270; any other value adds nothing) and fills the bitmap turned
+// so: for a total turn of 90 or 270 degrees the bitmap is twice the media
+// box's height wide and twice its width high, otherwise twice its width
+// wide and twice its height high. A page of no size, or one whose bitmap
+// the graphics runtime could not hold (VGS_MAX_BITMAP_SIDE,
+// VGS_MAX_BITMAP_PIXELS), gives false before anything is allocated.
 bool CreateBitmapImageFromCGPDFPage(CGPDFPageRef page, int32_t rotation, VGSImage** result);
 
 // A 16 x 16 icon of the image ('is32' colour and 's8mk' mask), whatever

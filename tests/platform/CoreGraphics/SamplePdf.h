@@ -29,6 +29,22 @@ inline std::string MakePdf(double width, double height, const std::function<void
   return bytes;
 }
 
+// A hand-written one-page PDF: `pageEntries` go into the page's dictionary
+// (its /MediaBox, and a /CropBox or /Rotate when wanted), `content` is the
+// page's content stream. poppler rebuilds the missing cross-reference table.
+inline std::string HandWrittenPdf(const std::string& pageEntries, const std::string& content) {
+  return "%PDF-1.4\n"
+         "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+         "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+         "3 0 obj << /Type /Page /Parent 2 0 R " +
+         pageEntries +
+         " /Contents 4 0 R >> endobj\n"
+         "4 0 obj << /Length " +
+         std::to_string(content.size()) + " >> stream\n" + content +
+         "endstream endobj\n"
+         "trailer << /Size 5 /Root 1 0 R >>\n%%EOF\n";
+}
+
 // A letter page with shapes, text and a gradient: something of everything.
 inline void DrawSamplePage(cairo_t* cr) {
   cairo_set_source_rgb(cr, 0.95, 0.9, 0.8);
@@ -83,6 +99,20 @@ inline void DrawTextLetterPage(cairo_t* cr) {
     cairo_move_to(cr, 60, 160 + line * 12.5);
     cairo_show_text(cr, kLines[line % 4]);
   }
+}
+
+// A letter page with little ink: a heading and one short line of text, so
+// that what a renderer costs beyond its drawing shows.
+inline void DrawSparsePage(cairo_t* cr) {
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 14);
+  cairo_move_to(cr, 72, 90);
+  cairo_show_text(cr, "Notes");
+  cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 11);
+  cairo_move_to(cr, 72, 120);
+  cairo_show_text(cr, "Nothing further to report this week.");
 }
 
 }  // namespace vdk_test

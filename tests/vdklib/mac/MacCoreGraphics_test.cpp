@@ -1,5 +1,9 @@
 // The bridges between kit bitmaps and platform images, PDF pages and icons,
 // over the real graphics runtime.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -293,6 +297,144 @@ TEST_F(MacPDFPageTest, PagesWithoutSizeOrTooLargeGiveNothing) {
   EXPECT_EQ(stale, nullptr);
   EXPECT_FALSE(CreateBitmapImageFromCGPDFPage(page, 0, nullptr));
   CGPDFDocumentRelease(document);
+}
+
+// A 200 x 300 point page, its media box at `mediaX`, `mediaY`, on a pale
+// ground with a square of its own colour in each corner and a bar nearer
+// the top, all on whole points so that it renders to exact pixels.
+std::string CornerMarksPage(double mediaX, double mediaY, const std::string& moreEntries) {
+  const auto at = [&](double x, double y, double w, double h) {
+    return std::to_string(mediaX + x) + " " + std::to_string(mediaY + y) + " " + std::to_string(w) + " " +
+           std::to_string(h) + " re f ";
+  };
+  const std::string content = "0.9 0.9 0.8 rg " + at(0, 0, 200, 300) + "1 0 0 rg " + at(0, 270, 30, 30) +
+                              "0 0.6 0 rg " + at(170, 270, 30, 30) + "0 0 1 rg " + at(170, 0, 30, 30) +
+                              "0 0 0 rg " + at(0, 0, 30, 30) + "1 0.5 0 rg " + at(40, 220, 50, 20) + "\n";
+  const std::string media = "/MediaBox [" + std::to_string(mediaX) + " " + std::to_string(mediaY) + " " +
+                            std::to_string(mediaX + 200) + " " + std::to_string(mediaY + 300) + "] ";
+  return vdk_test::HandWrittenPdf(media + moreEntries, content);
+}
+
+// pdftocairo's rendering of the page's crop box at 144 dpi, transparent
+// around, as a viewer shows the page.
+vdk_test::Picture PdftocairoCropBox(const std::string& pdf, const std::string& name) {
+  vdk_test::TempFolder folder;
+  vdk_test::WriteFile(folder / "page.pdf", pdf);
+  const std::filesystem::path reference = vdk_test::PictureFolder() / name;
+  EXPECT_EQ(RunTool({"pdftocairo", "-png", "-singlefile", "-transp", "-cropbox", "-r", "144",
+                     (folder / "page.pdf").string(), reference.string()}),
+            0);
+  return vdk_test::ReadPicture(reference.string() + ".png");
+}
+
+TEST_F(MacPDFPageTest, PageFillsItsBitmapTurnedByItsOwnRotationAndTheOneAskedFor) {
+  struct Case {
+    const char* what;
+    int pageRotation;  // the page's /Rotate
+    int32_t rotation;  // asked of the bridge
+    double mediaX, mediaY;
+    const char* cropBox;  // "" for none
+    // Where the crop box's top left lands in the bitmap, in pixels.
+    uint32_t cropLeft, cropTop;
+  };
+  const Case cases[] = {
+      {"no turn at all", 0, 0, 0, 0, "", 0, 0},
+      {"a page turned by its own /Rotate 90", 90, 0, 0, 0, "", 0, 0},
+      {"a page turned by its own /Rotate 180", 180, 0, 0, 0, "", 0, 0},
+      {"a page turned by its own /Rotate 270", 270, 0, 0, 0, "", 0, 0},
+      {"/Rotate -90, which PDF readers take as 270", -90, 0, 0, 0, "", 0, 0},
+      {"/Rotate 90 and 90 asked: a half turn", 90, 90, 0, 0, "", 0, 0},
+      {"/Rotate 270 and -180 asked: a quarter turn", 270, -180, 0, 0, "", 0, 0},
+      {"/Rotate 180 and 45 asked: 45 counts as 0", 180, 45, 0, 0, "", 0, 0},
+      // The crop box 20..150 across and 40..250 up the 200 x 300 media box.
+      {"a crop box: the media box is drawn, clipped to it", 0, 0, 0, 0, "[20 40 150 250]", 40, 100},
+      {"a crop box on a page of /Rotate 90", 90, 0, 0, 0, "[20 40 150 250]", 80, 40},
+      {"a crop box on a page of /Rotate 180", 180, 0, 0, 0, "[20 40 150 250]", 100, 80},
+      {"a crop box, /Rotate 0 and 270 asked", 0, 270, 0, 0, "[20 40 150 250]", 100, 100},
+  };
+  for (const Case& c : cases) {
+    const std::string crop = *c.cropBox ? std::string("/CropBox ") + c.cropBox + " " : "";
+    const auto pageTurnedBy = [&](int rotate) {
+      return CornerMarksPage(c.mediaX, c.mediaY, crop + "/Rotate " + std::to_string(rotate));
+    };
+    CGPDFDocumentRef document = DocumentOf(pageTurnedBy(c.pageRotation));
+    ASSERT_NE(document, nullptr) << c.what;
+    VOSPtr<VGSImage> bitmap = PageBitmap(CGPDFDocumentGetPage(document, 1), c.rotation);
+    CGPDFDocumentRelease(document);
+    ASSERT_TRUE(bitmap) << c.what;
+    const int asked = c.rotation == 45 ? 0 : c.rotation;
+    const int total = ((c.pageRotation + asked) % 360 + 360) % 360;
+    const bool sideways = total % 180 != 0;
+    const uint32_t width = bitmap->GetWidth();
+    const uint32_t height = bitmap->GetHeight();
+    EXPECT_EQ(width, sideways ? 600u : 400u) << c.what;
+    EXPECT_EQ(height, sideways ? 400u : 600u) << c.what;
+    const std::vector<VOSCOLOR> ours = PixelsOfImage(bitmap.get());
+    const std::string name = "mac-pdf-turn-" + std::to_string(&c - cases);
+    vdk_test::WritePicture(name, ours.data(), width, height, width * 4);
+
+    // The same page turned by the total in its own /Rotate, as pdftocairo
+    // shows it, where the layout puts its crop box; clear around it.
+    const vdk_test::Picture theirs = PdftocairoCropBox(pageTurnedBy(total), name + "-pdftocairo");
+    ASSERT_LE(c.cropLeft + theirs.width, width) << c.what;
+    ASSERT_LE(c.cropTop + theirs.height, height) << c.what;
+    size_t differing = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const bool inside = x >= c.cropLeft && x < c.cropLeft + theirs.width && y >= c.cropTop &&
+                            y < c.cropTop + theirs.height;
+        const uint32_t expected = inside ? theirs.at(x - c.cropLeft, y - c.cropTop) : 0;
+        differing += vdk_test::ChannelDifference(ours[size_t{y} * width + x], expected) > 2;
+      }
+    }
+    EXPECT_EQ(differing, 0u) << c.what;
+  }
+}
+
+// The most resident memory the process has held, in KiB.
+long PeakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(MacPDFPageTest, PagesTooLargeForAKitBitmapAreRefusedBeforeAnythingIsDrawn) {
+  // Each page is painted all over, so that drawing it would make every byte
+  // of its buffer resident: the peak memory of a child process that asks for
+  // it tells whether anything was allocated and drawn.
+  struct Case {
+    const char* what;
+    const char* mediaBox;
+  };
+  const Case cases[] = {
+      {"more pixels than a kit bitmap holds (16400 x 16400, 1 GiB)", "[0 0 8200 8200]"},
+      {"wider than a kit bitmap's side", "[0 0 16384 10]"},
+      {"higher than a kit bitmap's side", "[0 0 10 16384]"},
+      {"the 4 GiB square", "[0 0 16383 16383]"},
+  };
+  constexpr long kAllowedGrowthKiB = 64 * 1024;  // the document, poppler's caches: not a page's pixels
+  for (const Case& c : cases) {
+    const std::string pdf = vdk_test::HandWrittenPdf(std::string("/MediaBox ") + c.mediaBox,
+                                                     "0 0 1 rg 0 0 16384 16384 re f\n");
+    CGPDFDocumentRef document = DocumentOf(pdf);
+    ASSERT_NE(document, nullptr) << c.what;
+    CGPDFPageRef page = CGPDFDocumentGetPage(document, 1);
+    CGPDFPageGetBoxRect(page, kCGPDFMediaBox);  // the page is parsed before the measure starts
+    EXPECT_EXIT(
+        {
+          alarm(60);
+          const long before = PeakResidentKiB();
+          VGSImage* stale = reinterpret_cast<VGSImage*>(uintptr_t{1});
+          const bool made = CreateBitmapImageFromCGPDFPage(page, 0, &stale);
+          const long grown = PeakResidentKiB() - before;
+          std::fprintf(stderr, "made %d, result %p, grew %ld KiB\n", made, static_cast<void*>(stale), grown);
+          std::_Exit(!made && stale == nullptr && grown < kAllowedGrowthKiB ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.what;
+    CGPDFDocumentRelease(document);
+    if (HasFailure()) break;  // a page that is drawn after all costs up to 4 GiB: stop at the first
+  }
 }
 
 TEST_F(MacCoreGraphicsTest, IconIsSixteenSquareAndReadsBackWithItsMask) {
