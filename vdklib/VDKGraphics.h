@@ -11,16 +11,8 @@
 
 #include "runtime/VOSRuntime.h"
 #include "vdklib/VDKGeometry.h"
+#include "vdklib/VDKGraphicsHolders.h"
 #include "vdklib/VDKString.h"
-
-// Filled by VDKSetupGraphicsEnvironment, emptied by
-// VDKTakedownGraphicsEnvironment. Each holds at most one reference and
-// releases what it still holds at process exit: the image table first, then
-// the manager, then the factory, all before every holder of the kit's
-// environment (so before g_oRoot).
-extern VOSPtr<VGSGraphicsFactory> g_oGraphicsFactory;
-extern VOSPtr<VGSGraphicsManager> g_oGraphicsManager;
-extern VOSPtr<VGSImageTable> g_oImageTable;
 
 // Empties and refetches the factory and the manager from g_oRoot. With both,
 // and when g_oResource is held, empties g_oImageTable and takes the

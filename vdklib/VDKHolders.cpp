@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "vdklib/VDKEnvironment.h"
-#include "vdklib/VDKGraphics.h"
+#include "vdklib/VDKGraphicsHolders.h"
 
 // constinit: the holders are null before any code runs. They are defined in
 // one unit, so their own destructors run in a fixed order; but the release

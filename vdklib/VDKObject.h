@@ -26,20 +26,17 @@
 #include "runtime/VOSRuntime.h"
 #include "vdklib/VDKEnvironment.h"
 
-class VDKString;
-
 // Orders two objects of different types by address: the signed distance from
 // `other` to `self` in 4-byte units. The full 64-bit distance is kept and then
 // clamped to the 32-bit range, so that objects more than 8 GiB apart still
 // compare with the right sign instead of wrapping.
 int32_t VDKCompareAddresses(const void* self, const void* other);
 
-// Value comparison for VDKObject<T>::Compare: -1, 0 or 1.
-// Strings compare by their text (the runtime string's order).
-int32_t VDKCompareValues(const VDKString& self, const VDKString& other);
-
-// Any other T compares byte-wise over its storage, so a VDKString inside a
-// larger value compares by the runtime string it holds, not by its text.
+// Value comparison for VDKObject<T>::Compare: -1, 0 or 1. A type may give
+// an overload of its own beside it, found by argument-dependent lookup
+// (VDKString compares by its text). Any other T compares byte-wise over its
+// storage, so a value that holds a VDKString compares by the runtime string
+// it holds, not by its text.
 template <class T>
 int32_t VDKCompareValues(const T& self, const T& other) {
   const int result = std::memcmp(&self, &other, sizeof(T));

@@ -464,3 +464,17 @@ VDKString operator+(const VDKString& left, int right) {
   std::swprintf(number, kIntegerBuffer, L"%d", right);
   return left + number;
 }
+
+std::int32_t VDKCompareValues(const VDKString& self, const VDKString& other) {
+  if (self == other) return 0;  // makes self's runtime string
+  const VOSString& mine = *self.string_;
+  const wchar_t* theirs = other.GetCharArray();
+  if (!mine.IsGreaterThan(theirs)) return -1;
+  // The order is that of self's text up to its first NUL. The whole text
+  // orders the same way unless a NUL was set inside it; only then is a
+  // string cut at that NUL needed.
+  if (std::wcslen(mine.GetCharArray()) == static_cast<size_t>(mine.GetLength())) return 1;
+  VOSPtr<VOSString> cut;
+  g_oObjectFactory->CreateStringFromChars(mine.GetCharArray(), cut.put());
+  return cut && cut->IsGreaterThan(theirs) ? 1 : -1;
+}

@@ -179,6 +179,11 @@ class VDKString {
   mutable VOSPtr<VOSString> string_;
 };
 
+// Value comparison of two strings for VDKObject<VDKString>::Compare (found
+// there by argument-dependent lookup): -1, 0 or 1 in the runtime string's
+// order of their texts.
+std::int32_t VDKCompareValues(const VDKString& self, const VDKString& other);
+
 // Concatenation: a new string, the left operand's text followed by the right
 // operand's; neither operand changes.
 VDKString operator+(const VDKString& left, const wchar_t* right);
