@@ -20,7 +20,7 @@
 
 #include "bench/FastestRunReporter.h"
 #include "tests/support/PolylineSamples.h"
-#include "vdklib/VDKGeometry.h"
+#include "vdklib/geometry/VDKGeometry.h"
 
 namespace {
 
