@@ -2,7 +2,7 @@
 
 # The tests compute expected values with the kit's formulas and compare them
 # bit for bit, so they are built without contraction too (as the kit's
-# geometry unit is, see vdklib/geometry/CMakeLists.txt).
+# geometry concern is, see vdklib/geometry/CMakeLists.txt).
 
 set(VDK_GEOMETRY_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/geometry/GeometryPoints_test.cpp

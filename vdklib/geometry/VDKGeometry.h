@@ -1,15 +1,15 @@
-// Geometry of the kit: points, rectangles, lines, polyline reduction and
-// fraction approximation, all in 32-bit float coordinates.
+// Geometry of the kit: points, rectangles and lines, in 32-bit float
+// coordinates (the polyline reduction is in VDKPolyline.h, fractions in
+// VDKFraction.h).
 //
 // Every function is a pure function of its arguments (the two constrain
-// operations update one argument in place); none allocates, except the
-// polyline reduction, which allocates its working memory for the call.
+// operations update one argument in place); none allocates.
 //
 // Rectangles are two corners and are never kept normalised: each operation
 // says whether it normalises its input first. The formulas are evaluated in a
 // fixed order in single precision, so that results are reproducible to the
-// last bit; they live in VDKGeometry.cpp, which is built without fused
-// multiply-add contraction.
+// last bit; the geometry concern is built without fused multiply-add
+// contraction.
 #pragma once
 
 #include <cstdint>
@@ -131,66 +131,3 @@ void VDKGetConstrainedRect(VOSSIZE aspect, VOSRECT& rect);
 // whole number (0.49999997, odd values from 2^23 on) the answer is the
 // nearest whole number instead. NaN and infinities come back unchanged.
 float VDKRoundFloat(float v);
-
-// ---------------------------------------------------------------------------
-// Polyline reduction (Ramer-Douglas-Peucker) and fractions
-
-// Thins out `count` points into `result` (room for `count` points): keeps
-// both ends and every point farther than `tolerance` from the simplified
-// line, in input order. Returns the number of points written.
-//  - count < 2: returns count, result is not written.
-//  - tolerance < 0 is taken as 0 (every point off the line stays); a NaN
-//    tolerance keeps only the ends.
-//  - Returns 0 (nothing written) when points or result is null, or when the
-//    working memory (count bytes plus count / 2 index pairs) is not available.
-// The work is iterative: no input shape makes it deeper on the call stack.
-// Time is O(count * log count) on typical input, O(count^2) at worst.
-uint32_t VDKReducePolyline(float tolerance, const VOSPOINT* points, uint32_t count, VOSPOINT* result);
-
-// The reduction step: sets keep[i] = 1 for each index strictly between
-// `first` and `last` that the reduction keeps (first and last themselves are
-// not marked). The result is that of a depth-first descent, the part before
-// each kept point before the part after it; since each range splits at its
-// own farthest point whenever it is examined, the ranges are examined in
-// another order (short ones many at a time). Among equally distant points
-// the lowest index is kept first. Negative tolerance is taken as 0. Returns
-// false, with keep unchanged, only when its working memory cannot be
-// allocated. Reads only points[first] to points[last].
-bool ReduceDouglasPeucker(float tolerance, const VOSPOINT* points, uint32_t first, uint32_t last,
-                          unsigned char* keep);
-
-// Approximates `value` by the continued-fraction convergent with the most
-// terms whose numerator and denominator both stay within `limit`, stopping
-// early once the remaining fraction is below 1 / limit. Examples:
-// 0.5 -> 1/2, 3.14159265 (limit 100) -> 22/7, 0 -> 0/1; a value whose whole
-// part exceeds limit gives 1/0. Defined for 0 <= value < 2^32; a value
-// outside that range (or NaN) gives 1/0. Null pointers are not written.
-void VDKGetFraction(double value, uint32_t* numerator, uint32_t* denominator, uint32_t limit);
-
-// ---------------------------------------------------------------------------
-// Exposed for tests and benchmarks of the reduction's distance scan.
-namespace vdk::detail {
-
-enum class DistanceScan {
-  kScalar,  // one point at a time, VDKGetDistanceFrom
-  kAvx,     // eight points at a time (x86-64 with AVX); one or two inner points one at a time
-};
-
-// Whether `scan` can run on this machine; kScalar always can.
-bool IsDistanceScanAvailable(DistanceScan scan);
-
-// The scan the reduction uses on this machine.
-DistanceScan GetPreferredDistanceScan();
-
-struct FarthestPoint {
-  uint32_t index;  // `first` when no inner point is farther than 0
-  float distance;  // 0 in that case
-};
-
-// The inner point (first < i < last) farthest from the segment
-// points[first]-points[last], the lowest index among equal distances. Every
-// scan gives bit-identical distances and the same index.
-FarthestPoint FindFarthestPoint(const VOSPOINT* points, uint32_t first, uint32_t last,
-                                DistanceScan scan);
-
-}  // namespace vdk::detail

@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include "vdklib/geometry/VDKGeometry.h"
+#include "vdklib/geometry/VDKFraction.h"
 
 namespace {
 

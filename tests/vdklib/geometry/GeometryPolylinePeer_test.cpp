@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "tests/support/PolylineSamples.h"
-#include "vdklib/geometry/VDKGeometry.h"
+#include "vdklib/geometry/VDKPolyline.h"
 
 namespace {
 

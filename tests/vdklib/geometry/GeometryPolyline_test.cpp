@@ -13,6 +13,8 @@
 
 #include "tests/support/PolylineSamples.h"
 #include "vdklib/geometry/VDKGeometry.h"
+#include "vdklib/geometry/VDKPolyline.h"
+#include "vdklib/geometry/internal/VDKPolylineScan.h"
 
 namespace {
 
