@@ -9,7 +9,7 @@
 #include "install/Merge.h"
 #include "install/UpdateSequence.h"
 #include "platform/ToolRunner.h"
-#include "vdklib/VDKLocale.h"
+#include "vdklib/core/VDKLocale.h"
 
 namespace {
 
