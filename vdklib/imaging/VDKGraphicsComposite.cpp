@@ -298,8 +298,7 @@ float FittedSize(VGSGraphics* measuring, const VOSCHAR* text, float height) {
 void VDKDrawFormattedText(VGSGraphics* graphics, float fontSize, unsigned long flags,
                           const VOSCHAR* text, VDKRect rect) {
   if (!text || !*text) return;
-  const bool smoothing = graphics->GetSmoothing();
-  graphics->SetSmoothing(true);
+  const VDKScopedSmoothing smoothed(graphics, true);
   const VOSPtr<VGSGraphics> measuring = VDKCreateGraphics(1, 1);
   const bool searched = fontSize == 0.0f;
   if (searched && measuring) fontSize = FittedSize(measuring.get(), text, rect.bottom - rect.top);
@@ -307,5 +306,4 @@ void VDKDrawFormattedText(VGSGraphics* graphics, float fontSize, unsigned long f
     graphics->DrawText(text, rect, VDKGetDefaultFont().GetCharArray(), fontSize, VGS_TEXT_STYLE_BOLD,
                        VGS_TEXT_ALIGN_CENTER, static_cast<uint32_t>(flags), kFormattedTextColour);
   }
-  graphics->SetSmoothing(smoothing);
 }
