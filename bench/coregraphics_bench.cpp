@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/FastestRunReporter.h"
+#include "bench/BenchMain.h"
 #include "platform/ToolRunner.h"
 #include "runtime/VGSLocalGraphics.h"
 #include "runtime/VOSLocalRuntime.h"
@@ -140,54 +140,60 @@ void Process(benchmark::State& state, int which, bool mutool) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  VOSPtr<VOSRoot> root;
-  if (!VOSCreateRoot(root.put()) || !VGSRegisterGraphicsRuntime(root.get()) ||
-      !VDKSetupEnvironment(root.get(), nullptr) || !VDKSetupGraphicsEnvironment()) {
-    std::fprintf(stderr, "no graphics environment\n");
-    return 1;
-  }
-  const char* const pages[] = {"/Shapes", "/TextLetter", "/LittleInk"};
+BenchProgram BenchProgramOf() {
+  static VOSPtr<VOSRoot> root;
+  static FastestRunReporter reporter;
+  static const char* const pages[] = {"/Shapes", "/TextLetter", "/LittleInk"};
   constexpr int kPages = sizeof pages / sizeof pages[0];
-  // In-process runs first: starting a tool forks this process, which leaves
-  // its heap copy-on-write and makes the next in-process run fault it back.
-  for (int which = 0; which < kPages; ++which) {
-    const std::string page = pages[which];
-    for (auto* in : {benchmark::RegisterBenchmark(("Bridge" + page).c_str(), Bridge, which),
-                     benchmark::RegisterBenchmark(("Layer" + page).c_str(), Layer, which),
-                     benchmark::RegisterBenchmark(("PopplerInProcess" + page).c_str(), PopplerInProcess, which)}) {
-      in->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+  BenchProgram program;
+  program.reporter = &reporter;
+  program.setUp = [] {
+    if (!VOSCreateRoot(root.put()) || !VGSRegisterGraphicsRuntime(root.get()) ||
+        !VDKSetupEnvironment(root.get(), nullptr) || !VDKSetupGraphicsEnvironment()) {
+      std::fprintf(stderr, "no graphics environment\n");
+      return false;
     }
-  }
-  benchmark::RegisterBenchmark("RuntimeCopy", RuntimeCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-  for (int which = 0; which < kPages; ++which) {
-    const std::string page = pages[which];
-    for (auto* out : {benchmark::RegisterBenchmark(("Pdftocairo" + page).c_str(), Process, which, false),
-                      benchmark::RegisterBenchmark(("MutoolDraw" + page).c_str(), Process, which, true)}) {
-      out->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+    // In-process runs first: starting a tool forks this process, which leaves
+    // its heap copy-on-write and makes the next in-process run fault it back.
+    for (int which = 0; which < kPages; ++which) {
+      const std::string page = pages[which];
+      for (auto* in : {benchmark::RegisterBenchmark(("Bridge" + page).c_str(), Bridge, which),
+                       benchmark::RegisterBenchmark(("Layer" + page).c_str(), Layer, which),
+                       benchmark::RegisterBenchmark(("PopplerInProcess" + page).c_str(), PopplerInProcess, which)}) {
+        in->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+      }
     }
-  }
-
-  benchmark::Initialize(&argc, argv);
-  FastestRunReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-  for (const char* page : pages) {
-    const double bridge = reporter.TimeOf(std::string("Bridge") + page);
-    const double layer = reporter.TimeOf(std::string("Layer") + page);
-    const double poppler = reporter.TimeOf(std::string("PopplerInProcess") + page);
-    const double pdftocairo = reporter.TimeOf(std::string("Pdftocairo") + page);
-    const double mutool = reporter.TimeOf(std::string("MutoolDraw") + page);
-    std::printf("%-10s page at 2x: bridge %.2f ms | poppler in-process %.2f ms (bridge/poppler %.3f) | "
-                "platform layer alone %.2f ms (layer/poppler %.3f) | pdftocairo %.2f ms (bridge/pdftocairo %.3f) | "
-                "mutool draw %.2f ms (bridge/mutool %.3f)\n",
-                page + 1, bridge, poppler, ratio(bridge, poppler), layer, ratio(layer, poppler), pdftocairo,
-                ratio(bridge, pdftocairo), mutool, ratio(bridge, mutool));
-  }
-  const double copy = reporter.TimeOf("RuntimeCopy");
-  std::printf("of which the runtime's copy into its bitmap alone: %.2f ms\n", copy);
-  benchmark::Shutdown();
-  VDKTakedownGraphicsEnvironment();
-  VDKTakedownEnvironment();
-  return 0;
+    benchmark::RegisterBenchmark("RuntimeCopy", RuntimeCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+    for (int which = 0; which < kPages; ++which) {
+      const std::string page = pages[which];
+      for (auto* out : {benchmark::RegisterBenchmark(("Pdftocairo" + page).c_str(), Process, which, false),
+                        benchmark::RegisterBenchmark(("MutoolDraw" + page).c_str(), Process, which, true)}) {
+        out->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+      }
+    }
+    return true;
+  };
+  program.printRatios = [] {
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    for (const char* page : pages) {
+      const double bridge = reporter.TimeOf(std::string("Bridge") + page);
+      const double layer = reporter.TimeOf(std::string("Layer") + page);
+      const double poppler = reporter.TimeOf(std::string("PopplerInProcess") + page);
+      const double pdftocairo = reporter.TimeOf(std::string("Pdftocairo") + page);
+      const double mutool = reporter.TimeOf(std::string("MutoolDraw") + page);
+      std::printf("%-10s page at 2x: bridge %.2f ms | poppler in-process %.2f ms (bridge/poppler %.3f) | "
+                  "platform layer alone %.2f ms (layer/poppler %.3f) | pdftocairo %.2f ms (bridge/pdftocairo %.3f) | "
+                  "mutool draw %.2f ms (bridge/mutool %.3f)\n",
+                  page + 1, bridge, poppler, ratio(bridge, poppler), layer, ratio(layer, poppler), pdftocairo,
+                  ratio(bridge, pdftocairo), mutool, ratio(bridge, mutool));
+    }
+    const double copy = reporter.TimeOf("RuntimeCopy");
+    std::printf("of which the runtime's copy into its bitmap alone: %.2f ms\n", copy);
+  };
+  program.tearDown = [] {
+    VDKTakedownGraphicsEnvironment();
+    VDKTakedownEnvironment();
+    root.reset();
+  };
+  return program;
 }

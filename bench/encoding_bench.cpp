@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/FastestRunReporter.h"
+#include "bench/BenchMain.h"
 #include "vdklib/text/VDKEncoding.h"
 
 namespace {
@@ -313,17 +313,19 @@ class RatioReporter : public FastestRunReporter {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (const Entry& entry : kEntries)
-    for (int corpus = 0; corpus < 3; ++corpus)
-      benchmark::RegisterBenchmark((std::string(entry.name) + "/" + kCorpusNames[corpus]).c_str(), entry.run,
-                                   static_cast<Corpus>(corpus))
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+BenchProgram BenchProgramOf() {
+  static RatioReporter reporter;
+  BenchProgram program;
+  program.reporter = &reporter;
+  program.setUp = [] {
+    for (const Entry& entry : kEntries)
+      for (int corpus = 0; corpus < 3; ++corpus)
+        benchmark::RegisterBenchmark((std::string(entry.name) + "/" + kCorpusNames[corpus]).c_str(), entry.run,
+                                     static_cast<Corpus>(corpus))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    return true;
+  };
+  program.printRatios = [] { reporter.PrintRatios(); };
+  return program;
 }

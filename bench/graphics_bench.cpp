@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/FastestRunReporter.h"
+#include "bench/BenchMain.h"
 #include "runtime/VGSGraphics.h"
 #include "runtime/VGSLocalGraphics.h"
 #include "runtime/VOSLocalRuntime.h"
@@ -428,49 +428,48 @@ class RatioReporter : public FastestRunReporter {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+BenchProgram BenchProgramOf() {
+  static RatioReporter reporter;
+  BenchProgram program;
+  program.reporter = &reporter;
   // Repetitions of ours and of the peers take turns in a random order, so
-  // that a busy moment of a shared machine does not fall on one side only
-  // (a later flag on the command line still wins).
-  std::vector<char*> arguments(argv, argv + argc);
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleave);
-  int count = int(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
-  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
-  if (!VOSCreateRoot(g.root.put()) || !VGSRegisterGraphicsRuntime(g.root.get())) return 1;
-  g.factory = VOSGetInterface<VGSGraphicsFactory>(g.root.get(), VGS_GRAPHICS_FACTORY_GUID);
-  g.streams = VOSGetInterface<VOSIOFactory>(g.root.get(), VOS_IO_FACTORY_GUID);
-  MakeFiles();
-  TimePillow();
-  Register();
-
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nFastest repetition (ms; MeasureText in ns); Pillow: median of its runs, same files\n");
-  for (const char* name : {"smooth", "noisy"}) {
-    const std::string n = name;
-    reporter.Ratio(("PNG decode " + n).c_str(), "PngDecode/runtime/" + n, "PngDecode/libpng/" + n, "<= 1.1x libpng", 1.1);
-    reporter.RatioToPillow(("PNG decode " + n).c_str(), "PngDecode/runtime/" + n, "png_decode_" + n, "<= 1x Pillow", 1.0);
-    reporter.Ratio(("PNG encode " + n).c_str(), "PngEncode/runtime/" + n, "PngEncode/libpng/" + n, "<= 1.1x libpng", 1.1);
-    reporter.RatioToPillow(("PNG encode " + n).c_str(), "PngEncode/runtime/" + n, "png_encode_" + n, "<= 1.1x Pillow", 1.1);
-  }
-  reporter.Ratio("JPEG decode 4096", "JpegDecode/runtime", "JpegDecode/turbojpeg", "<= 1.1x TurboJPEG", 1.1);
-  reporter.RatioToPillow("JPEG decode 4096", "JpegDecode/runtime", "jpeg_decode", "<= 1x Pillow", 1.0);
-  reporter.RatioToPillow("Shrink 4096 -> 1024", "Shrink/runtime", "shrink", "<= 0.5x Pillow", 0.5);
-  reporter.Ratio("Shrink 4096 -> 1024", "Shrink/runtime", "Shrink/cairo-good", "for reference", 0);
-  reporter.Ratio("Shrink 4096 -> 1024", "Shrink/runtime", "Shrink/cairo-bilinear", "for reference", 0);
-  const double ours = reporter.ErrorOf("Shrink/runtime");
-  const auto pillowError = g.pillow.find("shrink_error");
-  std::printf("Shrink mean error vs exact 4x4 average: runtime %.3f, cairo GOOD %.3f, cairo BILINEAR %.3f, Pillow %.3f (target: runtime <= Pillow: %s)\n",
-              ours, reporter.ErrorOf("Shrink/cairo-good"), reporter.ErrorOf("Shrink/cairo-bilinear"),
-              pillowError == g.pillow.end() ? -1.0 : pillowError->second,
-              pillowError != g.pillow.end() && ours <= pillowError->second ? "met" : "NOT met");
-  reporter.Ratio("MeasureText 20 characters", "MeasureText/runtime", "MeasureText/pango", "<= 1.2x pango", 1.2);
-
-  g.factory.reset();
-  g.streams.reset();
-  g.root.reset();
-  benchmark::Shutdown();
-  return 0;
+  // that a busy moment of a shared machine does not fall on one side only.
+  program.leadingFlags = {"--benchmark_enable_random_interleaving=true"};
+  program.setUp = [] {
+    if (!VOSCreateRoot(g.root.put()) || !VGSRegisterGraphicsRuntime(g.root.get())) return false;
+    g.factory = VOSGetInterface<VGSGraphicsFactory>(g.root.get(), VGS_GRAPHICS_FACTORY_GUID);
+    g.streams = VOSGetInterface<VOSIOFactory>(g.root.get(), VOS_IO_FACTORY_GUID);
+    MakeFiles();
+    TimePillow();
+    Register();
+    return true;
+  };
+  program.printRatios = [] {
+    std::printf("\nFastest repetition (ms; MeasureText in ns); Pillow: median of its runs, same files\n");
+    for (const char* name : {"smooth", "noisy"}) {
+      const std::string n = name;
+      reporter.Ratio(("PNG decode " + n).c_str(), "PngDecode/runtime/" + n, "PngDecode/libpng/" + n, "<= 1.1x libpng", 1.1);
+      reporter.RatioToPillow(("PNG decode " + n).c_str(), "PngDecode/runtime/" + n, "png_decode_" + n, "<= 1x Pillow", 1.0);
+      reporter.Ratio(("PNG encode " + n).c_str(), "PngEncode/runtime/" + n, "PngEncode/libpng/" + n, "<= 1.1x libpng", 1.1);
+      reporter.RatioToPillow(("PNG encode " + n).c_str(), "PngEncode/runtime/" + n, "png_encode_" + n, "<= 1.1x Pillow", 1.1);
+    }
+    reporter.Ratio("JPEG decode 4096", "JpegDecode/runtime", "JpegDecode/turbojpeg", "<= 1.1x TurboJPEG", 1.1);
+    reporter.RatioToPillow("JPEG decode 4096", "JpegDecode/runtime", "jpeg_decode", "<= 1x Pillow", 1.0);
+    reporter.RatioToPillow("Shrink 4096 -> 1024", "Shrink/runtime", "shrink", "<= 0.5x Pillow", 0.5);
+    reporter.Ratio("Shrink 4096 -> 1024", "Shrink/runtime", "Shrink/cairo-good", "for reference", 0);
+    reporter.Ratio("Shrink 4096 -> 1024", "Shrink/runtime", "Shrink/cairo-bilinear", "for reference", 0);
+    const double ours = reporter.ErrorOf("Shrink/runtime");
+    const auto pillowError = g.pillow.find("shrink_error");
+    std::printf("Shrink mean error vs exact 4x4 average: runtime %.3f, cairo GOOD %.3f, cairo BILINEAR %.3f, Pillow %.3f (target: runtime <= Pillow: %s)\n",
+                ours, reporter.ErrorOf("Shrink/cairo-good"), reporter.ErrorOf("Shrink/cairo-bilinear"),
+                pillowError == g.pillow.end() ? -1.0 : pillowError->second,
+                pillowError != g.pillow.end() && ours <= pillowError->second ? "met" : "NOT met");
+    reporter.Ratio("MeasureText 20 characters", "MeasureText/runtime", "MeasureText/pango", "<= 1.2x pango", 1.2);
+  };
+  program.tearDown = [] {
+    g.factory.reset();
+    g.streams.reset();
+    g.root.reset();
+  };
+  return program;
 }

@@ -24,9 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/FastestRunReporter.h"
+#include "bench/BenchMain.h"
 #include "runtime/VGSLocalGraphics.h"
 #include "runtime/VOSLocalRuntime.h"
+#include "runtime/VOSSystem.h"
 #include "vdklib/core/VDKEnvironment.h"
 #include "vdklib/imaging/VDKGraphicsButtons.h"
 #include "vdklib/imaging/VDKGraphicsComposite.h"
@@ -272,53 +273,54 @@ void PrintRatio(const char* what, double kit, double peer, const char* target) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  VOSRuntimeSettings settings;
-  settings.systemFlags = 0x100000;
-  if (!VOSCreateRoot(settings, g.root.put()) || !VGSRegisterGraphicsRuntime(g.root.get()) ||
-      !VDKSetupEnvironment(g.root.get(), nullptr) || !VDKSetupGraphicsEnvironment())
-    return 1;
-  g.pixels = MakePicture();
-  g_oGraphicsFactory->CreateBitmapImage(kSide, kSide, g.pixels.data(), g.picture.put());
-  VDKCreateSizedImage(g.picture.get(), VOSSIZE{256, 256}, g.photo.put());
-  if (!g.picture || !g.photo) return 1;
-
-  FastestRunReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  char pattern[] = "/tmp/vdk-imaging-bench-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const PillowRun pillow = RunPillow(pattern);
-  std::filesystem::remove_all(pattern);
-
-  const double grey = reporter.TimeOf("BM_GreyCopy_Kit");
-  const double sized = reporter.TimeOf("BM_SizedCopy_Kit");
-  const auto peer = [&](const char* name) {
-    const auto found = pillow.milliseconds.find(name);
-    return found == pillow.milliseconds.end() ? 0.0 : found->second;
+BenchProgram BenchProgramOf() {
+  static FastestRunReporter reporter;
+  static char pillowFolder[] = "/tmp/vdk-imaging-bench-XXXXXX";
+  BenchProgram program;
+  program.reporter = &reporter;
+  program.setUp = [] {
+    VOSRuntimeSettings settings;
+    settings.systemFlags = VOS_SYSTEM_FLAG_NATIVE_HOST;
+    if (!VOSCreateRoot(settings, g.root.put()) || !VGSRegisterGraphicsRuntime(g.root.get()) ||
+        !VDKSetupEnvironment(g.root.get(), nullptr) || !VDKSetupGraphicsEnvironment())
+      return false;
+    g.pixels = MakePicture();
+    g_oGraphicsFactory->CreateBitmapImage(kSide, kSide, g.pixels.data(), g.picture.put());
+    VDKCreateSizedImage(g.picture.get(), VOSSIZE{256, 256}, g.photo.put());
+    return g.picture && g.photo && mkdtemp(pillowFolder);
   };
-  std::printf("\n");
-  PrintRatio("grey copy 4096^2 vs memcpy 64 MiB, warm buffers", grey, reporter.TimeOf("BM_Memcpy64MiB_Warm"),
-             "memory speed: near 1");
-  PrintRatio("grey copy vs memcpy into a new buffer", grey, reporter.TimeOf("BM_Memcpy64MiB_NewBuffer"), "context");
-  PrintRatio("grey copy vs memcpy into a new huge-page buffer", grey,
-             reporter.TimeOf("BM_Memcpy64MiB_NewHugePageBuffer"), "context");
-  std::printf("grey copy's steps alone: GetPixels into a new buffer %.2f ms, conversion %.2f ms, CreateBitmapImage %.2f ms\n",
-              reporter.TimeOf("BM_GreyPart_GetPixelsIntoNewBuffer"), reporter.TimeOf("BM_GreyPart_Convert"),
-              reporter.TimeOf("BM_GreyPart_CreateBitmap"));
-  PrintRatio("grey copy vs Pillow convert('L') (a quarter of the output)", grey, peer("grey_L"), "context");
-  PrintRatio("grey copy vs Pillow's same output (L, alpha back, RGBA)", grey, peer("grey_RGBA"), "target: >= 2x");
-  PrintRatio("sized copy 4096 -> 1024 vs Pillow resize(BILINEAR)", sized, peer("resize_bilinear"), "target: >= 2x");
-  std::printf("mean error against the exact 4 x 4 average: kit %.3f, Pillow %.3f (target: kit <= Pillow)\n",
-              MeanError(KitResized()), MeanError(pillow.resized));
-  std::printf("one composite bitmap: %.1f us; one button: %.1f us\n", reporter.TimeOf("BM_CompositeBitmap_Kit"),
-              reporter.TimeOf("BM_Button_Kit"));
+  // Pillow runs after ours, in a subprocess, on the same picture.
+  program.printRatios = [] {
+    const PillowRun pillow = RunPillow(pillowFolder);
+    std::filesystem::remove_all(pillowFolder);
 
-  g = Shared();
-  VDKTakedownGraphicsEnvironment();
-  VDKTakedownEnvironment();
-  benchmark::Shutdown();
-  return 0;
+    const double grey = reporter.TimeOf("BM_GreyCopy_Kit");
+    const double sized = reporter.TimeOf("BM_SizedCopy_Kit");
+    const auto peer = [&](const char* name) {
+      const auto found = pillow.milliseconds.find(name);
+      return found == pillow.milliseconds.end() ? 0.0 : found->second;
+    };
+    std::printf("\n");
+    PrintRatio("grey copy 4096^2 vs memcpy 64 MiB, warm buffers", grey, reporter.TimeOf("BM_Memcpy64MiB_Warm"),
+               "memory speed: near 1");
+    PrintRatio("grey copy vs memcpy into a new buffer", grey, reporter.TimeOf("BM_Memcpy64MiB_NewBuffer"), "context");
+    PrintRatio("grey copy vs memcpy into a new huge-page buffer", grey,
+               reporter.TimeOf("BM_Memcpy64MiB_NewHugePageBuffer"), "context");
+    std::printf("grey copy's steps alone: GetPixels into a new buffer %.2f ms, conversion %.2f ms, CreateBitmapImage %.2f ms\n",
+                reporter.TimeOf("BM_GreyPart_GetPixelsIntoNewBuffer"), reporter.TimeOf("BM_GreyPart_Convert"),
+                reporter.TimeOf("BM_GreyPart_CreateBitmap"));
+    PrintRatio("grey copy vs Pillow convert('L') (a quarter of the output)", grey, peer("grey_L"), "context");
+    PrintRatio("grey copy vs Pillow's same output (L, alpha back, RGBA)", grey, peer("grey_RGBA"), "target: >= 2x");
+    PrintRatio("sized copy 4096 -> 1024 vs Pillow resize(BILINEAR)", sized, peer("resize_bilinear"), "target: >= 2x");
+    std::printf("mean error against the exact 4 x 4 average: kit %.3f, Pillow %.3f (target: kit <= Pillow)\n",
+                MeanError(KitResized()), MeanError(pillow.resized));
+    std::printf("one composite bitmap: %.1f us; one button: %.1f us\n", reporter.TimeOf("BM_CompositeBitmap_Kit"),
+                reporter.TimeOf("BM_Button_Kit"));
+  };
+  program.tearDown = [] {
+    g = Shared();
+    VDKTakedownGraphicsEnvironment();
+    VDKTakedownEnvironment();
+  };
+  return program;
 }

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/FastestRunReporter.h"
+#include "bench/BenchMain.h"
 #include "install/Merge.h"
 #include "platform/FileType.h"
 #include "platform/ToolRunner.h"
@@ -193,28 +193,29 @@ class RatioReporter : public FastestRunReporter {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const std::pair<const char*, Peer> peers[] = {{"Merge", Merge}, {"Rsync", Rsync}, {"RenameLoop", Renames}};
-  for (const auto& [name, peer] : peers) {
-    for (const bool replaced : {false, true}) {
-      const std::string label = std::string(name) + (replaced ? "/ReplacedFiles" : "/NewFiles");
-      benchmark::RegisterBenchmark(label.c_str(), RunPeer, peer, replaced)
-          ->Iterations(kRunsPerPeer)
+BenchProgram BenchProgramOf() {
+  static RatioReporter reporter;
+  BenchProgram program;
+  program.reporter = &reporter;
+  program.setUp = [] {
+    const std::pair<const char*, Peer> peers[] = {{"Merge", Merge}, {"Rsync", Rsync}, {"RenameLoop", Renames}};
+    for (const auto& [name, peer] : peers) {
+      for (const bool replaced : {false, true}) {
+        const std::string label = std::string(name) + (replaced ? "/ReplacedFiles" : "/NewFiles");
+        benchmark::RegisterBenchmark(label.c_str(), RunPeer, peer, replaced)
+            ->Iterations(kRunsPerPeer)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
+    }
+    for (const bool startTool : {false, true}) {
+      benchmark::RegisterBenchmark(startTool ? "TypeReport/FileTool" : "TypeReport/InProcess", TypeReports, startTool)
+          ->Iterations(1)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
-  }
-  for (const bool startTool : {false, true}) {
-    benchmark::RegisterBenchmark(startTool ? "TypeReport/FileTool" : "TypeReport/InProcess", TypeReports, startTool)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  }
-
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+    return true;
+  };
+  program.printRatios = [] { reporter.PrintRatios(); };
+  return program;
 }

@@ -3,6 +3,8 @@
 find_package(Boost 1.74 QUIET)
 if(Boost_FOUND)
   add_executable(polyline_bench ${CMAKE_CURRENT_LIST_DIR}/polyline_bench.cpp)
-  target_link_libraries(polyline_bench PRIVATE vdklib::geometry Boost::headers benchmark::benchmark)
+  target_link_libraries(polyline_bench PRIVATE vdklib::geometry Boost::headers vdk_bench_main)
+  # Boost's geometry still includes headers its own library has deprecated.
+  target_compile_definitions(polyline_bench PRIVATE BOOST_ALLOW_DEPRECATED_HEADERS)
   vdk_set_warnings(polyline_bench)
 endif()

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/FastestRunReporter.h"
+#include "bench/BenchMain.h"
 #include "tests/support/PolylineSamples.h"
 #include "vdklib/geometry/VDKPolyline.h"
 #include "vdklib/geometry/internal/VDKPolylineScan.h"
@@ -176,22 +176,24 @@ class RatioReporter : public FastestRunReporter {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  const bool walkSame = SameOutput(Walk());
-  const bool zigSame = SameOutput(Zig());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n");
-  reporter.PrintRatio("walk_1M", "BM_Walk_Ours", "BM_Walk_Boost", "boost::geometry::simplify");
-  reporter.PrintRatio("zigzag_20k", "BM_ZigZag_Ours", "BM_ZigZag_Boost", "boost::geometry::simplify");
-  reporter.PrintRatio("scan", "BM_Scan_Avx", "BM_Scan_Scalar", "the scalar scan");
-  std::printf("identical output: walk_1M %s, zigzag_20k %s\n", walkSame ? "yes" : "NO", zigSame ? "yes" : "NO");
-  benchmark::Shutdown();
-  // A difference is reported above, not failed on: the walk differs by design
-  // (see SameOutput), and the tests hold the kept points to the definition.
-  return 0;
+BenchProgram BenchProgramOf() {
+  static RatioReporter reporter;
+  static bool walkSame = false, zigSame = false;
+  BenchProgram program;
+  program.reporter = &reporter;
+  program.setUp = [] {
+    walkSame = SameOutput(Walk());
+    zigSame = SameOutput(Zig());
+    return true;
+  };
+  program.printRatios = [] {
+    std::printf("\n");
+    reporter.PrintRatio("walk_1M", "BM_Walk_Ours", "BM_Walk_Boost", "boost::geometry::simplify");
+    reporter.PrintRatio("zigzag_20k", "BM_ZigZag_Ours", "BM_ZigZag_Boost", "boost::geometry::simplify");
+    reporter.PrintRatio("scan", "BM_Scan_Avx", "BM_Scan_Scalar", "the scalar scan");
+    // A difference is reported, not failed on: the walk differs by design
+    // (see SameOutput), and the tests hold the kept points to the definition.
+    std::printf("identical output: walk_1M %s, zigzag_20k %s\n", walkSame ? "yes" : "NO", zigSame ? "yes" : "NO");
+  };
+  return program;
 }

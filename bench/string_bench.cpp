@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/FastestRunReporter.h"
+#include "bench/BenchMain.h"
 #include "runtime/VOSLocalRuntime.h"
 #include "vdklib/core/VDKCollections.h"
 #include "vdklib/core/VDKEnvironment.h"
@@ -195,22 +195,26 @@ class RatioReporter : public FastestRunReporter {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  VOSPtr<VOSRoot> root;
-  if (!VOSCreateRoot(root.put()) || !VDKSetupEnvironment(root.get(), nullptr)) return 1;
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("Replace", "BM_Replace_VDKString", "BM_Replace_wstring");
-  for (const char* lengths : {"1to3", "10", "40"}) {
-    const std::string suffix = std::string("/") + lengths;
-    reporter.PrintRatio(("GetTokens " + std::string(lengths)).c_str(), "BM_GetTokens_VDKString" + suffix,
-                        "BM_GetTokens_wstring" + suffix);
-    reporter.PrintRatio(("new array " + std::string(lengths)).c_str(), "BM_GetTokensNewArray_VDKString" + suffix,
-                        "BM_GetTokens_wstring" + suffix);
-  }
-  reporter.PrintRatio("Sort", "BM_Sort_VDKString", "BM_Sort_wstring");
-  benchmark::Shutdown();
-  VDKTakedownEnvironment();
-  return 0;
+BenchProgram BenchProgramOf() {
+  static VOSPtr<VOSRoot> root;
+  static RatioReporter reporter;
+  BenchProgram program;
+  program.reporter = &reporter;
+  program.setUp = [] { return VOSCreateRoot(root.put()) && VDKSetupEnvironment(root.get(), nullptr); };
+  program.printRatios = [] {
+    reporter.PrintRatio("Replace", "BM_Replace_VDKString", "BM_Replace_wstring");
+    for (const char* lengths : {"1to3", "10", "40"}) {
+      const std::string suffix = std::string("/") + lengths;
+      reporter.PrintRatio(("GetTokens " + std::string(lengths)).c_str(), "BM_GetTokens_VDKString" + suffix,
+                          "BM_GetTokens_wstring" + suffix);
+      reporter.PrintRatio(("new array " + std::string(lengths)).c_str(), "BM_GetTokensNewArray_VDKString" + suffix,
+                          "BM_GetTokens_wstring" + suffix);
+    }
+    reporter.PrintRatio("Sort", "BM_Sort_VDKString", "BM_Sort_wstring");
+  };
+  program.tearDown = [] {
+    VDKTakedownEnvironment();
+    root.reset();
+  };
+  return program;
 }

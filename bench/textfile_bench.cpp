@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/FastestRunReporter.h"
+#include "bench/BenchMain.h"
 #include "runtime/VOSLocalRuntime.h"
 #include "runtime/VOSPtr.h"
 #include "vdklib/core/VDKEnvironment.h"
@@ -138,21 +138,23 @@ class RatioReporter : public FastestRunReporter {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  MakeFiles();
-  VOSPtr<VOSRoot> root;
-  if (!VOSCreateRoot(root.put()) || !VDKSetupEnvironment(root.get(), nullptr)) return 1;
-
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("UTF-16LE, 100 MB", "BM_UTF16LE_Kit", "BM_UTF16LE_Iconv");
-  reporter.PrintRatio("UTF-8, 100 MB", "BM_UTF8_Kit", "BM_UTF8_Iconv");
-
-  VDKTakedownEnvironment();
-  root.reset();
-  std::filesystem::remove_all(g_files.folder);
-  benchmark::Shutdown();
-  return 0;
+BenchProgram BenchProgramOf() {
+  static VOSPtr<VOSRoot> root;
+  static RatioReporter reporter;
+  BenchProgram program;
+  program.reporter = &reporter;
+  program.setUp = [] {
+    MakeFiles();
+    return VOSCreateRoot(root.put()) && VDKSetupEnvironment(root.get(), nullptr);
+  };
+  program.printRatios = [] {
+    reporter.PrintRatio("UTF-16LE, 100 MB", "BM_UTF16LE_Kit", "BM_UTF16LE_Iconv");
+    reporter.PrintRatio("UTF-8, 100 MB", "BM_UTF8_Kit", "BM_UTF8_Iconv");
+  };
+  program.tearDown = [] {
+    VDKTakedownEnvironment();
+    root.reset();
+    std::filesystem::remove_all(g_files.folder);
+  };
+  return program;
 }

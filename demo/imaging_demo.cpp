@@ -11,6 +11,7 @@
 
 #include "runtime/VGSLocalGraphics.h"
 #include "runtime/VOSLocalRuntime.h"
+#include "runtime/VOSSystem.h"
 #include "vdklib/core/VDKEnvironment.h"
 #include "vdklib/imaging/VDKGraphicsButtons.h"
 #include "vdklib/imaging/VDKGraphicsComposite.h"
@@ -74,7 +75,7 @@ bool Composites(uint32_t systemFlags, const char* setting, const std::string& ph
 
 bool ButtonsAndCopies(const std::string& picturePath, const std::string& folder) {
   VOSRuntimeSettings settings;
-  settings.systemFlags = 0x100000;
+  settings.systemFlags = VOS_SYSTEM_FLAG_NATIVE_HOST;
   VOSPtr<VOSRoot> root;
   if (!VOSCreateRoot(settings, root.put()) || !VGSRegisterGraphicsRuntime(root.get()) ||
       !VDKSetupEnvironment(root.get(), nullptr) || !VDKSetupGraphicsEnvironment())

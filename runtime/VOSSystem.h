@@ -22,6 +22,10 @@ class VOSFileSystem : public VOSInterface {
   virtual bool Remove(const VOSCHAR* path) = 0;
 };
 
+// Bit 20 of VOSSystem::GetFlags: the runtime serves a native desktop host,
+// which keeps the process locale as it is and draws text smoothed.
+inline constexpr uint32_t VOS_SYSTEM_FLAG_NATIVE_HOST = 0x100000;
+
 // Two-pass conversions: called with a null destination they return the
 // number of output units the whole zero-terminated source needs, without the
 // terminator; called with room for that many units plus one they write the
@@ -40,8 +44,9 @@ class VOSSystem : public VOSInterface {
   // The host's byte order, one of the VOS_BYTE_ORDER_* values.
   virtual uint32_t GetByteOrder() = 0;
   virtual VOSCHAR GetPathSeparator() = 0;
-  // The flags the host configured the runtime with. Bit 20 (0x100000) set:
-  // the host keeps the process locale as it is.
+  // The flags the host configured the runtime with. Bit 20 (0x100000,
+  // VOS_SYSTEM_FLAG_NATIVE_HOST) set: the host keeps the process locale as
+  // it is.
   virtual uint32_t GetFlags() = 0;
   virtual uint32_t LittleEndianToNative32(uint32_t value) = 0;
   virtual uint16_t LittleEndianToNative16(uint16_t value) = 0;

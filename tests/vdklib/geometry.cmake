@@ -22,4 +22,7 @@ if(Boost_FOUND)
   vdk_add_test(vdk_geometry_peer_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/geometry/GeometryPolylinePeer_test.cpp
     LIBS vdklib::geometry Boost::headers vdk_test_support)
+  # Boost's geometry still includes headers its own library has deprecated;
+  # their notice is not ours to act on.
+  target_compile_definitions(vdk_geometry_peer_test PRIVATE BOOST_ALLOW_DEPRECATED_HEADERS)
 endif()

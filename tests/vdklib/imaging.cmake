@@ -11,7 +11,7 @@ if(TARGET vdklib::runtime)
 endif()
 
 # The imaging operations through the real graphics runtime. Every picture
-# they draw is written under <build>/pictures.
+# they draw is written under <build>/pictures/imaging.
 if(TARGET vdklib::graphics)
   vdk_add_test(vdk_graphics_imaging_test
     SOURCES
@@ -20,6 +20,5 @@ if(TARGET vdklib::graphics)
       ${CMAKE_CURRENT_LIST_DIR}/imaging/GraphicsFiles_test.cpp
     LIBS vdklib::vdk vdklib::graphics vdklib::runtime vdk_test_support)
   target_compile_definitions(vdk_graphics_imaging_test PRIVATE
-    VDK_TEST_PICTURE_DIR="${PROJECT_BINARY_DIR}/pictures"
     VDK_TEST_C_COMPILER="${CMAKE_C_COMPILER}")
 endif()

@@ -2,16 +2,15 @@
 
 #include <clocale>
 
+#include "runtime/VOSSystem.h"
 #include "vdklib/core/internal/VDKHolders.h"
 
 namespace {
 
-constexpr uint32_t kHostKeepsLocaleFlag = 0x100000;  // bit 20 of the system flags
-
 // Takes the locale from the environment, but keeps numbers in the C form so
 // that formatting and parsing of numbers do not depend on the user.
 void SetLocaleUnlessHostKeepsIt() {
-  if (g_oSystem->GetFlags() & kHostKeepsLocaleFlag) return;
+  if (g_oSystem->GetFlags() & VOS_SYSTEM_FLAG_NATIVE_HOST) return;
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
 }

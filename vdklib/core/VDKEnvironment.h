@@ -40,8 +40,9 @@ extern VOSPtr<VOSDebug> g_oDebug;
 //     (or the root is null).
 //  2. The seventeen services from g_oRoot's GetInterface, all fetched before
 //     any is tested; false if one is missing (the others stay filled).
-//  3. Unless the system flags have bit 20 (0x100000) set: the C locale of
-//     every category from the environment, then LC_NUMERIC back to "C".
+//  3. Unless the system flags have bit 20 (VOS_SYSTEM_FLAG_NATIVE_HOST)
+//     set: the C locale of every category from the environment, then
+//     LC_NUMERIC back to "C".
 //  4. The thread exchange from the thread factory; without it the result
 //     will be false, but set-up goes on.
 //  5. With a resource folder: the resource "resource.xml" in it and its

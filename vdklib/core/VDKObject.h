@@ -33,10 +33,10 @@
 int32_t VDKCompareAddresses(const void* self, const void* other);
 
 // Value comparison for VDKObject<T>::Compare: -1, 0 or 1. A type may give
-// an overload of its own beside it, found by argument-dependent lookup
-// (VDKString compares by its text). Any other T compares byte-wise over its
-// storage, so a value that holds a VDKString compares by the runtime string
-// it holds, not by its text.
+// an overload of its own beside it, found by argument-dependent lookup (the
+// kit's string compares by its text). Any other T compares byte-wise over
+// its storage, so a value that holds a handle compares by the handle, not
+// by what it points to.
 template <class T>
 int32_t VDKCompareValues(const T& self, const T& other) {
   const int result = std::memcmp(&self, &other, sizeof(T));
@@ -49,7 +49,7 @@ class VDKObject final : public VOSObject {
   // Copies the value in; the count starts at 1, owned by the creator.
   explicit VDKObject(const T& value) : value_(value) {}
   // Makes the value in place from `arguments`, sparing a copy of a value
-  // made only to be copied in (GetTokens makes each token's string so).
+  // made only to be copied in.
   template <class... Arguments>
   explicit VDKObject(std::in_place_t, Arguments&&... arguments)
       : value_(std::forward<Arguments>(arguments)...) {}
@@ -83,8 +83,8 @@ class VDKObject final : public VOSObject {
     return false;
   }
 
-  // A new object holding a copy of the value (for VDKString: a second
-  // runtime string with the same text), count 1.
+  // A new object holding a copy of the value (as T copies: a string copies
+  // its text), count 1.
   bool Copy(VOSObject** out) const override {
     *out = new VDKObject(value_);
     return true;

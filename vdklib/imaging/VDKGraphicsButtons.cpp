@@ -50,7 +50,7 @@ VOSCOLOR GradientRow(VOSCOLOR top, VOSCOLOR bottom, uint32_t row, uint32_t rows)
 // Fills the body with one colour, or with one line per pixel row clipped to it.
 void PaintBody(VGSGraphics* graphics, const VOSPolygonShape* body, float width, uint32_t rows,
                VOSCOLOR top, VOSCOLOR bottom) {
-  graphics->SaveState();
+  const VDKScopedState saved(graphics);
   if (top == bottom) {
     graphics->FillShape(body, top);
   } else {
@@ -62,7 +62,6 @@ void PaintBody(VGSGraphics* graphics, const VOSPolygonShape* body, float width, 
                           VGS_LINE_CAP_SQUARE, VGS_LINE_CAP_SQUARE, VGS_LINE_JOIN_BEVEL);
     }
   }
-  graphics->RestoreState();
 }
 
 }  // namespace

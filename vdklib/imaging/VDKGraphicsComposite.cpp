@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/VOSSystem.h"
 #include "vdklib/core/VDKEnvironment.h"
 #include "vdklib/core/VDKObject.h"
 #include "vdklib/core/VDKServices.h"
@@ -17,15 +18,21 @@ namespace {
 
 using TextLines = VDKArray<VGS_GRAPHICS_TEXT_INFO>;
 
-constexpr float kEdge = 5.0f;            // from the bitmap's edges, and between image and caption
-constexpr unsigned long kBorders = 10;   // both edges of one axis
+// The margin, in pixels, from the bitmap's edges to what it shows, and
+// between the image and the caption: enough that neither touches an edge or
+// the other.
+constexpr unsigned long kEdgePixels = 5;
+constexpr float kEdge = kEdgePixels;
+// Both margins of one axis: the least width or height a composite can have.
+constexpr unsigned long kBorders = 2 * kEdgePixels;
+constexpr float kBothEdges = kBorders;
 constexpr uint32_t kMeasureWidth = 1000;  // the context each caption line is measured in
 constexpr uint32_t kMeasureHeight = 50;
 constexpr VOSCOLOR kOpaqueWhite = 0xFFFFFFFF;
 // The system flags under which the caption becomes a black mask, and under
-// which it is drawn smoothed in its colour.
+// which (a native host's) it is drawn smoothed in its colour.
 constexpr uint32_t kMaskSystem = 0;
-constexpr uint32_t kSmoothSystem = 0x100000;
+constexpr uint32_t kSmoothSystem = VOS_SYSTEM_FLAG_NATIVE_HOST;
 
 enum class Position { Right, Left, Below, Above };
 
@@ -104,7 +111,7 @@ void AutomaticSize(Layout& layout, const Caption& caption, Position position) {
     layout.width = std::max(iw, caption.widestCeil);
     layout.height = ih + caption.sumOfHeightCeils;
   } else {
-    layout.width = iw + CeilToPixels(caption.widest) + (iw != 0 ? 5 : 0);
+    layout.width = iw + CeilToPixels(caption.widest) + (iw != 0 ? kEdgePixels : 0);
     layout.height = std::max(ih, CeilToPixels(caption.totalHeight));
   }
   layout.width += kBorders;
@@ -148,8 +155,8 @@ void LayOutStacked(Layout& layout, Caption& caption, Position position, bool spr
   const float ih = layout.imageHeight;
   layout.imageLeft = (width - iw) * 0.5f;
   const float free = (height - ih) - caption.totalHeight;
-  const float start = spread ? 0.0f : (free - 5.0f) * 0.5f;
-  const float gap = spread ? (free - 10.0f) / static_cast<float>(caption.count - 1) : 0.0f;
+  const float start = spread ? 0.0f : (free - kEdge) * 0.5f;
+  const float gap = spread ? (free - kBothEdges) / static_cast<float>(caption.count - 1) : 0.0f;
   float y;
   if (position == Position::Below) {
     layout.imageTop = kEdge;
@@ -169,7 +176,7 @@ void LayOutSideBySide(Layout& layout, Caption& caption, Position position, bool 
   layout.imageTop = (height - ih) * 0.5f;
   const float free = height - caption.totalHeight;
   const float y = spread ? kEdge : free * 0.5f;
-  const float gap = spread ? (free - 10.0f) / static_cast<float>(caption.count - 1) : 0.0f;
+  const float gap = spread ? (free - kBothEdges) / static_cast<float>(caption.count - 1) : 0.0f;
   const float apart = layout.image ? 2.0f * kEdge : kEdge;  // image to caption, or the edge alone
   if (position == Position::Right) {
     layout.imageLeft = kEdge;
@@ -238,7 +245,7 @@ bool VDKCreateCompositeBitmap(const VGSBitmapImage* image, const VOSCHAR* captio
                               VGSBitmapImage** result) {
   *result = nullptr;
   const bool automatic = width == kVDKAutomaticSize && height == kVDKAutomaticSize;
-  // Below 10 the room inside the borders would be negative; past 32 bits no
+  // Below kBorders the room inside them would be negative; past 32 bits no
   // bitmap can be asked for.
   if (!automatic && (width < kBorders || height < kBorders || width > UINT32_MAX || height > UINT32_MAX))
     return false;
@@ -291,8 +298,7 @@ float FittedSize(VGSGraphics* measuring, const VOSCHAR* text, float height) {
 void VDKDrawFormattedText(VGSGraphics* graphics, float fontSize, unsigned long flags,
                           const VOSCHAR* text, VDKRect rect) {
   if (!text || !*text) return;
-  const bool smoothing = graphics->GetSmoothing();
-  graphics->SetSmoothing(true);
+  const VDKScopedSmoothing smoothed(graphics, true);
   const VOSPtr<VGSGraphics> measuring = VDKCreateGraphics(1, 1);
   const bool searched = fontSize == 0.0f;
   if (searched && measuring) fontSize = FittedSize(measuring.get(), text, rect.bottom - rect.top);
@@ -300,5 +306,4 @@ void VDKDrawFormattedText(VGSGraphics* graphics, float fontSize, unsigned long f
     graphics->DrawText(text, rect, VDKGetDefaultFont().GetCharArray(), fontSize, VGS_TEXT_STYLE_BOLD,
                        VGS_TEXT_ALIGN_CENTER, static_cast<uint32_t>(flags), kFormattedTextColour);
   }
-  graphics->SetSmoothing(smoothing);
 }

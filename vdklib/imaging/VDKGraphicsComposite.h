@@ -30,7 +30,8 @@ inline constexpr unsigned long kVDKAutomaticSize = 0xFFFFFFFF;
 // kVDKAutomaticSize, of the size they need. Rendered in a new context: with
 // system flags 0 the caption becomes a black mask (alpha 255 minus the
 // rendered grey; its colour is not kept) over a transparent bitmap, with
-// flags exactly 0x100000 it is drawn smoothed in textColour. A given width
+// flags exactly 0x100000 (VOS_SYSTEM_FLAG_NATIVE_HOST) it is drawn smoothed
+// in textColour. A given width
 // or height below 10 leaves no room inside the margins: false, and nothing
 // is made. When the image would need a scaled copy that cannot be made, the
 // caption is rendered without it. Clears *result first; true when it holds

@@ -162,7 +162,7 @@ bool VDKExecuteShellProcess(const VOSCHAR* command, const VOSCHAR* arguments, ui
     _exit(255);  // no clean-up of the parent's state
   }
   if (pid) *pid = static_cast<unsigned long>(static_cast<long>(child));
-  if (child > 0 && (flags & 1u) != 0) {
+  if (child > 0 && (flags & kVDKShellCollectStatus) != 0) {
     int status = 0;
     waitpid(child, &status, WNOHANG);
   }

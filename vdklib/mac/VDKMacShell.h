@@ -15,6 +15,11 @@ inline constexpr std::size_t kVDKMostArgumentEntries = 127;
 // The most characters of a library path.
 inline constexpr std::size_t kVDKLongestLibraryPath = 1023;
 
+// Bit of VDKExecuteShellProcess' flags: make one attempt, without blocking,
+// to collect the child's status (a child that ended at once leaves no
+// zombie behind).
+inline constexpr uint32_t kVDKShellCollectStatus = 1u << 0;
+
 // Bits of ExecuteShellProcessNoArgs' flags.
 inline constexpr uint32_t kVDKLaunchWait = 1u << 0;   // wait until the process runs
 inline constexpr uint32_t kVDKLaunchFront = 1u << 1;  // bring it to the front (has no meaning here)
@@ -37,21 +42,22 @@ void VDKSplitShellArguments(char* text, std::vector<char*>* arguments);
 // without its first and last characters. Everything is converted and split
 // before the fork: the child only executes, or ends at once with status 255.
 // *pid (may be null) receives the child's ID, -1 when the fork failed. With
-// bit 0 of flags, one attempt is made to collect the child's status without
-// blocking. Returns true whenever it forked (or the fork failed). A command
-// over kVDKLongestCommand bytes in UTF-8, more than kVDKMostArgumentEntries
-// entries, or arguments without a UTF-8 form (a value from 0x110000 up), is
-// refused instead: nothing is started, *pid is -1 and the result is false.
+// kVDKShellCollectStatus in flags, one attempt is made to collect the
+// child's status without blocking. Returns true whenever it forked (or the
+// fork failed). A command over kVDKLongestCommand bytes in UTF-8, more than
+// kVDKMostArgumentEntries entries, or arguments without a UTF-8 form (a
+// value from 0x110000 up), is refused instead: nothing is started, *pid is
+// -1 and the result is false.
 // `debug` is not used.
 bool VDKExecuteShellProcess(const VOSCHAR* command, const VOSCHAR* arguments, uint32_t flags, unsigned long* pid,
                             VOSDebug* debug);
 
 // Launches an application bundle through LaunchServices and stores its
 // process ID through pid. With kVDKLaunchWait, waits (polling every 100
-// microseconds, for at most kVDKLaunchWaitLimit) until the process runs.
-// False for a null or empty path, a path that does not fit in 1024 UTF-8
-// bytes, any launch failure, or a process that did not show as running
-// within the limit.
+// microseconds, for at most kVDKLaunchWaitLimitMilliseconds) until the
+// process runs. False for a null or empty path, a path that does not fit
+// in 1024 UTF-8 bytes, any launch failure, or a process that did not show
+// as running within the limit.
 bool ExecuteShellProcessNoArgs(const VOSCHAR* application, uint32_t flags, unsigned long* pid);
 inline constexpr long kVDKLaunchWaitLimitMilliseconds = 5000;
 

@@ -1,5 +1,7 @@
 // UTF-16 and UTF-32 to UTF-8 encoders (declared in VDKEncoding.h).
 //
+// Ours, not ICU's or iconv's: both refuse or replace unpaired surrogates, which these keep as 3 bytes.
+//
 // A counting call scans the source up to its terminator and returns the
 // byte count, or 0 when the text fails. A writing call first measures the
 // text (finds its terminator and whether it fails) and only then writes, so
@@ -511,32 +513,6 @@ VDK_AVX2_SCAN uintptr_t CountUtf32Superblocks(uintptr_t address, uint64_t& bytes
   return address;
 }
 
-VDK_AVX2_SCAN SourceScan CountUtf32Avx2(const Unit32* source) {
-  const __m256i zero = _mm256_setzero_si256();
-  uint64_t bytes = 0;
-  uintptr_t address = FirstBlockOf(source).address;
-  for (uint32_t lanes = FirstUnitLanes(source);; address += 32, lanes = 0xFF) {
-    if (lanes == 0xFF && address % 128 == 0) {
-      address = CountUtf32Superblocks(address, bytes);
-      if (address == 0) return kFailedScan;
-    }
-    const __m256i v = Load32(address);
-    const uint32_t terminator = LaneMask256(_mm256_cmpeq_epi32(v, zero)) & lanes;
-    lanes = LanesBefore(lanes, terminator);
-    const uint32_t inRange = LaneMask256(_mm256_cmpeq_epi32(_mm256_min_epu32(v, Splat256(kLastCodePoint)), v));
-    if (lanes & ~inRange) return kFailedScan;
-    const uint32_t over1 = LaneMask256(_mm256_cmpgt_epi32(v, Splat256(0x7F)));
-    const uint32_t over2 = LaneMask256(_mm256_cmpgt_epi32(v, Splat256(0x7FF)));
-    const uint32_t over3 = LaneMask256(_mm256_cmpgt_epi32(v, Splat256(0xFFFF)));
-    bytes += static_cast<unsigned>(_mm_popcnt_u32(lanes) + _mm_popcnt_u32(lanes & over1) +
-                                   _mm_popcnt_u32(lanes & over2) + _mm_popcnt_u32(lanes & over3));
-    if (terminator) {
-      const size_t units = (address + 4 * _tzcnt_u32(terminator) - reinterpret_cast<uintptr_t>(source)) / 4;
-      return {units, static_cast<size_t>(bytes), true};
-    }
-  }
-}
-
 // Skips whole 128-byte superblocks of valid units from `address` until one
 // holds a terminator (returned) or a value out of range (0 returned).
 VDK_AVX2_SCAN uintptr_t SkipUtf32Superblocks(uintptr_t address) {
@@ -548,13 +524,20 @@ VDK_AVX2_SCAN uintptr_t SkipUtf32Superblocks(uintptr_t address) {
   }
 }
 
-// Finds the terminator and checks the range only; `bytes` stays 0.
-VDK_AVX2_SCAN SourceScan MeasureUtf32Avx2(const Unit32* source) {
+// Finds the terminator and checks the range. Counting, `bytes` is the UTF-8
+// byte count; measuring, it stays 0 and whole superblocks are only skipped.
+template <bool kCounts>
+VDK_AVX2_SCAN SourceScan ScanUtf32Avx2(const Unit32* source) {
   const __m256i zero = _mm256_setzero_si256();
+  uint64_t bytes = 0;
   uintptr_t address = FirstBlockOf(source).address;
   for (uint32_t lanes = FirstUnitLanes(source);; address += 32, lanes = 0xFF) {
     if (lanes == 0xFF && address % 128 == 0) {
-      address = SkipUtf32Superblocks(address);
+      if constexpr (kCounts) {
+        address = CountUtf32Superblocks(address, bytes);
+      } else {
+        address = SkipUtf32Superblocks(address);
+      }
       if (address == 0) return kFailedScan;
     }
     const __m256i v = Load32(address);
@@ -562,8 +545,16 @@ VDK_AVX2_SCAN SourceScan MeasureUtf32Avx2(const Unit32* source) {
     lanes = LanesBefore(lanes, terminator);
     const uint32_t inRange = LaneMask256(_mm256_cmpeq_epi32(_mm256_min_epu32(v, Splat256(kLastCodePoint)), v));
     if (lanes & ~inRange) return kFailedScan;
+    if constexpr (kCounts) {
+      const uint32_t over1 = LaneMask256(_mm256_cmpgt_epi32(v, Splat256(0x7F)));
+      const uint32_t over2 = LaneMask256(_mm256_cmpgt_epi32(v, Splat256(0x7FF)));
+      const uint32_t over3 = LaneMask256(_mm256_cmpgt_epi32(v, Splat256(0xFFFF)));
+      bytes += static_cast<unsigned>(_mm_popcnt_u32(lanes) + _mm_popcnt_u32(lanes & over1) +
+                                     _mm_popcnt_u32(lanes & over2) + _mm_popcnt_u32(lanes & over3));
+    }
     if (terminator) {
-      return {(address + 4 * _tzcnt_u32(terminator) - reinterpret_cast<uintptr_t>(source)) / 4, 0, true};
+      const size_t units = (address + 4 * _tzcnt_u32(terminator) - reinterpret_cast<uintptr_t>(source)) / 4;
+      return {units, static_cast<size_t>(bytes), true};
     }
   }
 }
@@ -747,7 +738,7 @@ unsigned char* WriteUtf32ScalarAll(unsigned char* out, const Unit32* source, siz
 constexpr Utf16Encoder kUtf16Scalar{ScanUtf16Scalar, ScanUtf16Scalar, WriteUtf16ScalarAll};
 constexpr Utf16Encoder kUtf16Avx2{CountUtf16Avx2, MeasureUtf16Avx2, WriteUtf16Avx2};
 constexpr Utf32Encoder kUtf32Scalar{ScanUtf32Scalar, ScanUtf32Scalar, WriteUtf32ScalarAll};
-constexpr Utf32Encoder kUtf32Avx2{CountUtf32Avx2, MeasureUtf32Avx2, WriteUtf32Avx2};
+constexpr Utf32Encoder kUtf32Avx2{ScanUtf32Avx2<true>, ScanUtf32Avx2<false>, WriteUtf32Avx2};
 
 template <class Encoder, class UnitPointer>
 unsigned long Convert(const Encoder& encoder, unsigned char* destination, UnitPointer source) {

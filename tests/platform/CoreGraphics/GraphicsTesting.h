@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/platform/CoreGraphics/SamplePdf.h"
+#include "tests/support/Pictures.h"
 
 namespace vdk_test {
 
@@ -39,19 +40,8 @@ inline std::filesystem::path PictureFolder() {
 // apart) as a PNG in the picture folder; returns its path.
 inline std::filesystem::path WritePicture(const std::string& name, const void* words, size_t width,
                                           size_t height, size_t stride) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width),
-                                                        static_cast<int>(height));
-  cairo_surface_flush(surface);
-  auto* out = cairo_image_surface_get_data(surface);
-  const auto outStride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
-  for (size_t y = 0; y < height; ++y) {
-    std::memcpy(out + y * outStride, static_cast<const uint8_t*>(words) + y * stride, width * 4);
-  }
-  cairo_surface_mark_dirty(surface);
-  const std::filesystem::path path = PictureFolder() / (name + ".png");
-  cairo_surface_write_to_png(surface, path.c_str());
-  cairo_surface_destroy(surface);
-  return path;
+  return WritePictureFile(PictureFolder(), name, static_cast<const uint32_t*>(words), width, height, stride,
+                          PictureAlpha::kPremultiplied);
 }
 
 // A PNG's pixels as premultiplied native words, rows with no gap; empty when

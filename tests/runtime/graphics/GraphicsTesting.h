@@ -17,6 +17,7 @@
 #include "runtime/VOSLocalRuntime.h"
 #include "runtime/VOSPtr.h"
 #include "runtime/VOSQuery.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TempFolder.h"
 
 namespace vgs_test {
@@ -97,11 +98,12 @@ class GraphicsTest : public ::testing::Test {
     return stream && image->SaveToIO(stream.get(), type);
   }
 
-  // Writes the picture as test-pictures/<name>.png under the build tree.
-  void WritePicture(const VGSImage* image, const std::string& name) {
-    const std::filesystem::path folder = VGS_TEST_PICTURES;
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(Save(image, folder / (name + ".png"), VGS_IMAGE_TYPE_PNG)) << name;
+  // Writes the picture as pictures/graphics/<name>.png under the build tree.
+  void WritePicture(const VGSBitmapImage* image, const std::string& name) {
+    std::vector<VOSCOLOR> pixels(size_t{image->GetWidth()} * image->GetHeight());
+    ASSERT_TRUE(image->GetPixels(pixels.data())) << name;
+    vdk_test::WritePictureFile(vdk_test::PictureFolder("graphics"), name, pixels.data(), image->GetWidth(),
+                               image->GetHeight(), size_t{image->GetWidth()} * 4, vdk_test::PictureAlpha::kStraight);
   }
   void WritePicture(VGSGraphics* graphics, const std::string& name) {
     VGSBitmapImage* bitmap = nullptr;

@@ -13,6 +13,7 @@
 #include "runtime/VGSLocalGraphics.h"
 #include "runtime/local/LocalUnicode.h"
 #include "tests/support/KitEnvironment.h"
+#include "tests/support/Pictures.h"
 #include "tests/vdklib/imaging/GraphicsRecording.h"
 #include "vdklib/imaging/VDKGraphicsEnvironment.h"
 #include "vdklib/imaging/VDKGraphicsFiles.h"
@@ -63,14 +64,11 @@ class ImagingTest : public KitEnvironmentTest {
     return pixels[size_t{y} * width + x];
   }
 
-  // Writes the picture as <build>/pictures/<name>.png and returns the path.
-  static std::filesystem::path Picture(VGSImage* image, const std::string& name) {
-    const std::filesystem::path folder = VDK_TEST_PICTURE_DIR;
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path path = folder / (name + ".png");
-    EXPECT_TRUE(VDKSaveImageToFile(image, vos_local::DecodeUTF8(path.string()).c_str()))
-        << path;
-    return path;
+  // Writes the picture as <build>/pictures/imaging/<name>.png and returns the path.
+  static std::filesystem::path Picture(const VGSBitmapImage* image, const std::string& name) {
+    const std::vector<VOSCOLOR> pixels = Pixels(image);
+    return WritePictureFile(PictureFolder("imaging"), name, pixels.data(), image->GetWidth(), image->GetHeight(),
+                            size_t{image->GetWidth()} * 4, PictureAlpha::kStraight);
   }
 
   VOSPtr<VGSGraphicsFactory> real_;
