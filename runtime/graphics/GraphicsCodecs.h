@@ -36,8 +36,26 @@ bool EncodePng(const uint32_t* pixels, uint32_t width, uint32_t height, VOSIO* s
 bool DecodeJpeg(VOSIO* stream, DecodedImage& image);
 bool EncodeJpeg(const uint32_t* pixels, uint32_t width, uint32_t height, VOSIO* stream);
 
-// Everything from the stream's position to its end.
-bool ReadToEnd(VOSIO* stream, std::vector<uint8_t>& data);
+// The bytes of a stream from its position on, read as far as asked: a
+// decoder looks at a file's first bytes before it reads the rest.
+class StreamBytes {
+ public:
+  explicit StreamBytes(VOSIO* stream) : stream_(stream) {}
+  // Whether the first `count` bytes are read, reading more when needed; false
+  // when the stream ends or fails first.
+  bool Have(size_t count);
+  // Reads the rest of the stream; false when it fails.
+  bool ReadToEnd();
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  uint8_t operator[](size_t index) const { return bytes_[index]; }
+
+ private:
+  // Appends up to `count` bytes; how many came.
+  uint32_t ReadMore(uint32_t count);
+
+  VOSIO* const stream_;
+  std::vector<uint8_t> bytes_;
+};
 // Writes every byte; false when the stream takes fewer.
 bool WriteAll(VOSIO* stream, const void* data, size_t size);
 
