@@ -24,7 +24,7 @@ Bitmap* Bitmap::FromStraight(uint32_t width, uint32_t height, PixelBuffer pixels
 Bitmap* Bitmap::FromCopy(uint32_t width, uint32_t height, const VOSCOLOR* pixels) {
   if (!IsAllowedSize(width, height)) return nullptr;
   PixelBuffer buffer;
-  if (!buffer.Allocate(PixelCount(width, height))) return nullptr;
+  if (!buffer.Allocate(PixelCount(width, height), PixelFill::kZero)) return nullptr;
   if (pixels && buffer.size()) std::memcpy(buffer.data(), pixels, buffer.size() * sizeof(uint32_t));
   return FromStraight(width, height, std::move(buffer));
 }
@@ -74,7 +74,7 @@ const uint32_t* Bitmap::Straight() const {
   const size_t count = PixelCount(width_, height_);
   if (count == 0) return nullptr;
   if (!straightStale_) return straight_.data();
-  if (straight_.size() != count && !straight_.Allocate(count)) return nullptr;
+  if (straight_.size() != count && !straight_.Allocate(count, PixelFill::kZero)) return nullptr;
   cairo_surface_flush(surface_);
   Unpremultiply(premultiplied_.data(), straight_.data(), count);
   straightStale_ = false;
@@ -87,7 +87,7 @@ bool Bitmap::MakeSurface() const {
   if (count == 0) {
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
   } else {
-    if (!premultiplied_.Allocate(count)) return false;
+    if (!premultiplied_.Allocate(count, PixelFill::kZero)) return false;
     if (straight_.size() == count) Premultiply(straight_.data(), premultiplied_.data(), count);
     surface_ = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(premultiplied_.data()), CAIRO_FORMAT_ARGB32,

@@ -1,13 +1,10 @@
 #include "runtime/graphics/GraphicsPixels.h"
 
-#include <sys/mman.h>
-
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include <array>
-#include <cstdlib>
 #include <utility>
 
 #include "runtime/VGSGraphics.h"
@@ -15,28 +12,6 @@
 namespace vgs_local {
 
 namespace {
-
-constexpr size_t kHugePage = size_t{2} << 20;
-// Below this a heap block is as cheap as a mapping.
-constexpr size_t kMapFromBytes = size_t{4} << 20;
-
-size_t RoundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
-
-// A mapping of `bytes` (a multiple of kHugePage) starting on a kHugePage
-// boundary: map one huge page more and give back the ends.
-void* MapAligned(size_t bytes) {
-  const size_t padded = bytes + kHugePage;
-  void* raw = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  const auto start = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t aligned = RoundUp(start, kHugePage);
-  if (aligned > start) munmap(raw, aligned - start);
-  const uintptr_t end = start + padded;
-  if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
-  void* region = reinterpret_cast<void*>(aligned);
-  madvise(region, bytes, MADV_HUGEPAGE);  // advice only: without it, small pages
-  return region;
-}
 
 // kUnpremultiplied[a][c]: round(c x 255 / a), at most 255.
 struct UnpremultiplyTable {
@@ -63,44 +38,33 @@ bool IsAllowedSize(uint64_t width, uint64_t height) {
 }
 
 PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
-    : words_(std::exchange(other.words_, nullptr)),
-      count_(std::exchange(other.count_, 0)),
-      mappedBytes_(std::exchange(other.mappedBytes_, 0)) {}
+    : words_(std::exchange(other.words_, nullptr)), count_(std::exchange(other.count_, 0)) {}
 
 PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
   if (this != &other) {
     Free();
     words_ = std::exchange(other.words_, nullptr);
     count_ = std::exchange(other.count_, 0);
-    mappedBytes_ = std::exchange(other.mappedBytes_, 0);
   }
   return *this;
 }
 
 PixelBuffer::~PixelBuffer() { Free(); }
 
-bool PixelBuffer::Allocate(size_t words) {
+bool PixelBuffer::Allocate(size_t words, PixelFill fill) {
   Free();
   if (words == 0) return true;
-  const size_t bytes = words * sizeof(uint32_t);
-  if (bytes >= kMapFromBytes) {
-    const size_t mapped = RoundUp(bytes, kHugePage);
-    words_ = static_cast<uint32_t*>(MapAligned(mapped));  // zero-filled by the kernel
-    if (words_) mappedBytes_ = mapped;
-  } else {
-    words_ = static_cast<uint32_t*>(std::calloc(words, sizeof(uint32_t)));
-  }
+  if (words > SIZE_MAX / sizeof(uint32_t)) return false;
+  words_ = static_cast<uint32_t*>(vos_pixels::AllocatePixelMemory(words * sizeof(uint32_t), fill));
   if (!words_) return false;
   count_ = words;
   return true;
 }
 
 void PixelBuffer::Free() {
-  if (mappedBytes_) munmap(words_, mappedBytes_);
-  else std::free(words_);
+  vos_pixels::FreePixelMemory(words_, count_ * sizeof(uint32_t));
   words_ = nullptr;
   count_ = 0;
-  mappedBytes_ = 0;
 }
 
 namespace {

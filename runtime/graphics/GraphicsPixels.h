@@ -6,14 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/VOSPixelMemory.h"
+
 namespace vgs_local {
 
 // Whether a width x height bitmap is within the runtime's limits (0 allowed).
 bool IsAllowedSize(uint64_t width, uint64_t height);
 
-// An owned buffer of 32-bit words, zero-filled. Large ones are mapped 2 MiB
-// aligned with huge-page advice, so a first touch faults a few large pages
-// instead of thousands of small ones.
+using vos_pixels::PixelFill;
+
+// An owned buffer of 32-bit words, allocated by the policy of
+// runtime/VOSPixelMemory.h.
 class PixelBuffer {
  public:
   PixelBuffer() = default;
@@ -23,9 +26,9 @@ class PixelBuffer {
   PixelBuffer& operator=(PixelBuffer&& other) noexcept;
   ~PixelBuffer();
 
-  // Replaces the buffer by `words` zero words; false (and empty) when the
-  // memory cannot be had.
-  bool Allocate(size_t words);
+  // Replaces the buffer by `words` words, zero or undefined as `fill` says;
+  // false (and empty) when the memory cannot be had.
+  bool Allocate(size_t words, PixelFill fill);
   void Free();
 
   uint32_t* data() const { return words_; }
@@ -34,7 +37,6 @@ class PixelBuffer {
  private:
   uint32_t* words_ = nullptr;
   size_t count_ = 0;
-  size_t mappedBytes_ = 0;  // 0: from the heap
 };
 
 // straight 0xAARRGGBB -> premultiplied, each channel round(c x a / 255).
