@@ -11,10 +11,12 @@
 #include "runtime/VGSGraphics.h"
 #include "runtime/VOSRefCounted.h"
 #include "runtime/graphics/GraphicsPixels.h"
+#include "runtime/graphics/GraphicsPool.h"
 
 namespace vgs_local {
 
-class Bitmap final : public vos_impl::RefCounted<VGSBitmapImage, &VGS_BITMAP_IMAGE_GUID> {
+class Bitmap final : public vos_impl::RefCounted<VGSBitmapImage, &VGS_BITMAP_IMAGE_GUID>,
+                     private PoolUser {
  public:
   // A new bitmap (one reference) of straight pixels taken over, or null
   // when the size is refused or memory cannot be had. `pixels` must hold

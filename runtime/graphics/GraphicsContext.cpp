@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/VOSPtr.h"
+#include "runtime/graphics/GraphicsPool.h"
 #include "runtime/graphics/GraphicsResample.h"
 #include "runtime/graphics/GraphicsText.h"
 
@@ -142,7 +143,7 @@ VOSPOINT NextDistinct(const VOSPOINT* points, uint32_t count, int step) {
   return step > 0 ? points[1] : points[count - 2];
 }
 
-class Graphics final : public vos_impl::RefCounted<VGSGraphics> {
+class Graphics final : public vos_impl::RefCounted<VGSGraphics>, private PoolUser {
  public:
   Graphics(Bitmap* bitmap, cairo_t* cairo) : bitmap_(bitmap), cairo_(cairo) {
     cairo_set_fill_rule(cairo_, CAIRO_FILL_RULE_WINDING);

@@ -5,9 +5,11 @@
 #endif
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "runtime/VGSGraphics.h"
+#include "runtime/graphics/GraphicsPool.h"
 
 namespace vgs_local {
 
@@ -38,13 +40,16 @@ bool IsAllowedSize(uint64_t width, uint64_t height) {
 }
 
 PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
-    : words_(std::exchange(other.words_, nullptr)), count_(std::exchange(other.count_, 0)) {}
+    : words_(std::exchange(other.words_, nullptr)),
+      count_(std::exchange(other.count_, 0)),
+      mappedBytes_(std::exchange(other.mappedBytes_, 0)) {}
 
 PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
   if (this != &other) {
     Free();
     words_ = std::exchange(other.words_, nullptr);
     count_ = std::exchange(other.count_, 0);
+    mappedBytes_ = std::exchange(other.mappedBytes_, 0);
   }
   return *this;
 }
@@ -55,16 +60,26 @@ bool PixelBuffer::Allocate(size_t words, PixelFill fill) {
   Free();
   if (words == 0) return true;
   if (words > SIZE_MAX / sizeof(uint32_t)) return false;
-  words_ = static_cast<uint32_t*>(vos_pixels::AllocatePixelMemory(words * sizeof(uint32_t), fill));
+  const size_t bytes = words * sizeof(uint32_t);
+  if (!vos_pixels::IsMapped(bytes)) {
+    words_ = static_cast<uint32_t*>(vos_pixels::AllocatePixelMemory(bytes, fill));
+  } else if (const size_t reserved = vos_pixels::ReservedBytes(bytes)) {
+    void* block = pixel_pool::Take(reserved, &mappedBytes_);
+    if (block && fill == PixelFill::kZero) std::memset(block, 0, bytes);
+    if (!block && (block = vos_pixels::MapHugePageAligned(reserved))) mappedBytes_ = reserved;
+    words_ = static_cast<uint32_t*>(block);
+  }
   if (!words_) return false;
   count_ = words;
   return true;
 }
 
 void PixelBuffer::Free() {
-  vos_pixels::FreePixelMemory(words_, count_ * sizeof(uint32_t));
+  if (mappedBytes_) pixel_pool::Give(words_, mappedBytes_);
+  else vos_pixels::FreePixelMemory(words_, count_ * sizeof(uint32_t));
   words_ = nullptr;
   count_ = 0;
+  mappedBytes_ = 0;
 }
 
 namespace {

@@ -16,7 +16,8 @@ bool IsAllowedSize(uint64_t width, uint64_t height);
 using vos_pixels::PixelFill;
 
 // An owned buffer of 32-bit words, allocated by the policy of
-// runtime/VOSPixelMemory.h.
+// runtime/VOSPixelMemory.h; large ones come from, and go back to, the pool
+// of GraphicsPool.h.
 class PixelBuffer {
  public:
   PixelBuffer() = default;
@@ -37,6 +38,7 @@ class PixelBuffer {
  private:
   uint32_t* words_ = nullptr;
   size_t count_ = 0;
+  size_t mappedBytes_ = 0;  // 0: from the heap
 };
 
 // straight 0xAARRGGBB -> premultiplied, each channel round(c x a / 255).

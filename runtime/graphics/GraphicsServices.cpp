@@ -15,6 +15,7 @@
 #include "runtime/graphics/GraphicsBitmap.h"
 #include "runtime/graphics/GraphicsCodecs.h"
 #include "runtime/graphics/GraphicsContext.h"
+#include "runtime/graphics/GraphicsPool.h"
 
 namespace vgs_local {
 
@@ -53,7 +54,8 @@ bool DecodeFromStream(VOSIO* stream, const VOSCHAR* type, VGSBitmapImage** resul
       Bitmap::FromStraight(image.width, image.height, std::move(image.pixels)), result);
 }
 
-class GraphicsFactory final : public RefCounted<VGSGraphicsFactory, &VGS_GRAPHICS_FACTORY_GUID> {
+class GraphicsFactory final
+    : public RefCounted<VGSGraphicsFactory, &VGS_GRAPHICS_FACTORY_GUID>, private PoolUser {
  public:
   bool CreateImageGraphics(VGSBitmapImage* bitmap, VGSGraphics** result) override {
     if (!result) return false;
@@ -83,9 +85,11 @@ class GraphicsFactory final : public RefCounted<VGSGraphicsFactory, &VGS_GRAPHIC
   }
 };
 
-class GraphicsManager final : public RefCounted<VGSGraphicsManager, &VGS_GRAPHICS_MANAGER_GUID> {};
+class GraphicsManager final
+    : public RefCounted<VGSGraphicsManager, &VGS_GRAPHICS_MANAGER_GUID>, private PoolUser {};
 
-class ImageManager final : public RefCounted<VGSImageManager, &VGS_IMAGE_MANAGER_GUID> {
+class ImageManager final
+    : public RefCounted<VGSImageManager, &VGS_IMAGE_MANAGER_GUID>, private PoolUser {
  public:
   explicit ImageManager(VOSPtr<VOSObjectFactory> strings) : strings_(std::move(strings)) {}
 
@@ -101,7 +105,7 @@ class ImageManager final : public RefCounted<VGSImageManager, &VGS_IMAGE_MANAGER
 };
 
 // Names and files of a resource's images; each GetImage decodes the file.
-class ImageTable final : public RefCounted<VGSImageTable> {
+class ImageTable final : public RefCounted<VGSImageTable>, private PoolUser {
  public:
   ImageTable(VOSPtr<VOSIOFactory> streams, const VOSStringTable& entries)
       : streams_(std::move(streams)) {
@@ -137,7 +141,7 @@ class ImageTable final : public RefCounted<VGSImageTable> {
 };
 
 class ImageTableMaker final
-    : public RefCounted<VOSResourceTableMaker, &VOS_RESOURCE_TABLE_MAKER_GUID> {
+    : public RefCounted<VOSResourceTableMaker, &VOS_RESOURCE_TABLE_MAKER_GUID>, private PoolUser {
  public:
   explicit ImageTableMaker(VOSPtr<VOSIOFactory> streams) : streams_(std::move(streams)) {}
 
