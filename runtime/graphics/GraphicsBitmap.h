@@ -24,6 +24,9 @@ class Bitmap final : public vos_impl::RefCounted<VGSBitmapImage, &VGS_BITMAP_IMA
   static Bitmap* FromStraight(uint32_t width, uint32_t height, PixelBuffer pixels);
   // A copy of `pixels` (null: transparent black).
   static Bitmap* FromCopy(uint32_t width, uint32_t height, const VOSCOLOR* pixels);
+  // A transparent black bitmap for a context to draw on: its surface only,
+  // the straight words made when first read.
+  static Bitmap* ForDrawing(uint32_t width, uint32_t height);
   ~Bitmap() override;
 
   bool Copy(VOSObject** out) const override;

@@ -44,7 +44,7 @@ void CmykToWords(const uint8_t* cmyk, uint32_t* words, size_t count) {
 bool DecodeCmyk(void* handle, const uint8_t* data, size_t size, DecodedImage& image) {
   const size_t count = size_t{image.width} * image.height;
   PixelBuffer cmyk;  // one word of C, M, Y, K bytes per pixel
-  if (!cmyk.Allocate(count, PixelFill::kZero)) return false;
+  if (!cmyk.Allocate(count, PixelFill::kNone)) return false;
   if (tjDecompress2(handle, data, static_cast<unsigned long>(size),
                     reinterpret_cast<unsigned char*>(cmyk.data()), static_cast<int>(image.width),
                     0, static_cast<int>(image.height), TJPF_CMYK, kDecodeFlags) != 0)
@@ -114,7 +114,7 @@ bool DecodeJpeg(VOSIO* stream, DecodedImage& image) {
   if (width <= 0 || height <= 0 || !IsAllowedSize(uint32_t(width), uint32_t(height))) return false;
   image.width = uint32_t(width);
   image.height = uint32_t(height);
-  bool decoded = image.pixels.Allocate(size_t(width) * size_t(height), PixelFill::kZero);
+  bool decoded = image.pixels.Allocate(size_t(width) * size_t(height), PixelFill::kNone);
   if (decoded && (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK)) {
     decoded = DecodeCmyk(handle.get(), data, size, image);
   } else if (decoded) {

@@ -84,7 +84,7 @@ bool ReadPng(PngReader& reader, StreamSource& source, DecodedImage& image) {
   png_set_interlace_handling(reader.png);
   png_read_update_info(reader.png, reader.info);
   if (png_get_rowbytes(reader.png, reader.info) != size_t{width} * 4) return false;
-  if (!image.pixels.Allocate(size_t{width} * height, PixelFill::kZero)) return false;
+  if (!image.pixels.Allocate(size_t{width} * height, PixelFill::kNone)) return false;
   reader.rows.resize(height);
   for (png_uint_32 y = 0; y < height; ++y)
     reader.rows[y] = reinterpret_cast<png_bytep>(image.pixels.data() + size_t{y} * width);

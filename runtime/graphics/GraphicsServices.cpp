@@ -66,7 +66,7 @@ class GraphicsFactory final
   bool CreateGraphics(uint32_t width, uint32_t height, VGSGraphics** result) override {
     if (!result) return false;
     *result = nullptr;
-    VOSPtr<Bitmap> bitmap(Bitmap::FromCopy(width, height, nullptr), VOSAdopt);
+    VOSPtr<Bitmap> bitmap(Bitmap::ForDrawing(width, height), VOSAdopt);
     return bitmap && HandOut(NewGraphics(bitmap.get()), result);
   }
 

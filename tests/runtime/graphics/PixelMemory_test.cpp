@@ -119,6 +119,23 @@ TEST_F(PixelPoolTest, AFreedBlockIsHandedBackForTheSameOrASimilarSize) {
   EXPECT_TRUE(std::all_of(block, block + kTenMiBWords, [](uint32_t w) { return w == 0; }));
 }
 
+TEST_F(PixelPoolTest, WhatStartsTransparentStaysSoOnReusedBlocks) {
+  const auto dirty = [] {
+    PixelBuffer buffer;
+    ASSERT_TRUE(buffer.Allocate(10 * kMiB / 4, PixelFill::kNone));
+    std::fill(buffer.data(), buffer.data() + buffer.size(), 0xDEADBEEFu);
+  };
+  const auto transparent = [](const Pixels& pixels) {
+    return std::all_of(pixels.begin(), pixels.end(), [](VOSCOLOR p) { return p == 0; });
+  };
+  dirty();
+  EXPECT_TRUE(transparent(PixelsOf(Context(2048, 1280).get()))) << "a new context";
+  dirty();
+  VOSPtr<VGSBitmapImage> blank;
+  ASSERT_TRUE(factory_->CreateBitmapImage(2048, 1280, nullptr, blank.put()));
+  EXPECT_TRUE(transparent(PixelsOf(blank.get()))) << "a bitmap made without pixels";
+}
+
 TEST_F(PixelPoolTest, TheLimitHoldsAndZeroTurnsKeepingOff) {
   VGSSetPixelPoolLimit(12 * kMiB);
   {
