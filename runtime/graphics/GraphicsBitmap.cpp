@@ -104,7 +104,7 @@ bool Bitmap::MakeSurface() const {
     if (fromStraight) Premultiply(straight_.data(), premultiplied_.data(), count);
     surface_ = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(premultiplied_.data()), CAIRO_FORMAT_ARGB32,
-        static_cast<int>(width_), static_cast<int>(height_), static_cast<int>(width_ * 4));
+        static_cast<int>(width_), static_cast<int>(height_), SurfaceStride(width_));
   }
   if (cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS) return true;
   cairo_surface_destroy(surface_);

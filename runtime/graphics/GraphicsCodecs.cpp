@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <cwctype>
+#include <string>
 
 #include "runtime/VGSGraphics.h"
 
@@ -9,9 +11,19 @@ namespace vgs_local {
 
 namespace {
 
+}  // namespace
+
+// Each format's two functions, in a file of its own.
+bool DecodePng(VOSIO* stream, DecodedImage& image);
+bool EncodePng(const uint32_t* pixels, uint32_t width, uint32_t height, VOSIO* stream);
+bool DecodeJpeg(VOSIO* stream, DecodedImage& image);
+bool EncodeJpeg(const uint32_t* pixels, uint32_t width, uint32_t height, VOSIO* stream);
+
+namespace {
+
 constexpr ImageCodec kCodecs[] = {
-    {VGS_IMAGE_TYPE_PNG, DecodePng, EncodePng},
-    {VGS_IMAGE_TYPE_JPEG, DecodeJpeg, EncodeJpeg},
+    {VGS_IMAGE_TYPE_PNG, {L"png"}, DecodePng, EncodePng},                       // GraphicsPng.cpp
+    {VGS_IMAGE_TYPE_JPEG, {L"jpg", L"jpeg", L"jpe"}, DecodeJpeg, EncodeJpeg},  // GraphicsJpeg.cpp
 };
 
 // Streams are read in pieces this large, and never less than the first
@@ -29,6 +41,26 @@ const ImageCodec* FindCodec(const wchar_t* type) {
   for (const ImageCodec& codec : kCodecs)
     if (std::wcscmp(codec.type, type) == 0) return &codec;
   return nullptr;
+}
+
+const ImageCodec* FindCodecOfExtension(const wchar_t* extension) {
+  if (!extension) return nullptr;
+  if (*extension == L'.') ++extension;
+  std::wstring lower(extension);
+  for (wchar_t& c : lower) c = wchar_t(std::towlower(wint_t(c)));
+  for (const ImageCodec& codec : kCodecs)
+    for (const wchar_t* known : codec.extensions)
+      if (known && lower == known) return &codec;
+  return nullptr;
+}
+
+bool AllocateDecodedImage(DecodedImage& image, uint64_t width, uint64_t height) {
+  image = DecodedImage{};
+  if (width == 0 || height == 0 || !IsAllowedSize(width, height)) return false;
+  if (!image.pixels.Allocate(size_t(width * height), PixelFill::kNone)) return false;
+  image.width = uint32_t(width);
+  image.height = uint32_t(height);
+  return true;
 }
 
 uint32_t StreamBytes::ReadMore(uint32_t count) {

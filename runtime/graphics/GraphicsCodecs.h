@@ -1,5 +1,5 @@
-// The image coders: PNG through libpng, JPEG through TurboJPEG, both over
-// the component runtime's streams.
+// The image coders, one table of formats over the component runtime's
+// streams: PNG through libpng, JPEG through TurboJPEG.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +18,21 @@ struct DecodedImage {
   PixelBuffer pixels;
 };
 
+// The one step where a decoder gets the memory of its picture: refuses a
+// size beyond VGS_MAX_BITMAP_SIDE or VGS_MAX_BITMAP_PIXELS (or 0) before
+// anything is allocated, then takes width x height words through the pool,
+// not filled (a decoder writes every pixel). False, leaving `image` empty,
+// when refused or when the memory cannot be had.
+bool AllocateDecodedImage(DecodedImage& image, uint64_t width, uint64_t height);
+
+// A row of the coders' table. Adding a format is adding a row (in
+// GraphicsCodecs.cpp) and the file of its two functions.
 struct ImageCodec {
   const wchar_t* type;  // the image type name
+  // The file name extensions of the type, lower case, without the dot.
+  const wchar_t* extensions[4];
   // Decodes the file from the stream's position. False for a damaged,
-  // truncated or oversized file (checked before the pixels are allocated),
+  // truncated or oversized file (its memory comes from AllocateDecodedImage),
   // leaving `image` empty.
   bool (*decode)(VOSIO* stream, DecodedImage& image);
   // Encodes width x height (both at least 1) straight words into the stream.
@@ -30,11 +41,9 @@ struct ImageCodec {
 
 // The coder of an image type name, or null (also for a null name).
 const ImageCodec* FindCodec(const wchar_t* type);
-
-bool DecodePng(VOSIO* stream, DecodedImage& image);
-bool EncodePng(const uint32_t* pixels, uint32_t width, uint32_t height, VOSIO* stream);
-bool DecodeJpeg(VOSIO* stream, DecodedImage& image);
-bool EncodeJpeg(const uint32_t* pixels, uint32_t width, uint32_t height, VOSIO* stream);
+// The coder whose extensions hold `extension` (with or without its leading
+// dot, any case), or null.
+const ImageCodec* FindCodecOfExtension(const wchar_t* extension);
 
 // The bytes of a stream from its position on, read as far as asked: a
 // decoder looks at a file's first bytes before it reads the rest.

@@ -44,6 +44,24 @@ void SetColour(cairo_t* cairo, VOSCOLOR colour) {
                         (colour & 0xFF) / 255.0, (colour >> 24) / 255.0);
 }
 
+// Saves the context's drawing state for a scope and restores it on every
+// way out (an unmatched restore would break the context for good).
+class SavedState {
+ public:
+  explicit SavedState(cairo_t* cairo) : cairo_(cairo) { cairo_save(cairo_); }
+  SavedState(const SavedState&) = delete;
+  SavedState& operator=(const SavedState&) = delete;
+  ~SavedState() { cairo_restore(cairo_); }
+
+ private:
+  cairo_t* const cairo_;
+};
+
+struct PatternDestroy {
+  void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
+};
+using Pattern = std::unique_ptr<cairo_pattern_t, PatternDestroy>;
+
 struct Shift {
   double x = 0, y = 0;
 };
@@ -234,7 +252,7 @@ cairo_pattern_t* Graphics::ImagePattern(const Bitmap& source, const Box& box, Pi
     width = targetWidth, height = targetHeight;
     surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(shrunk.data()),
                                                   CAIRO_FORMAT_ARGB32, int(width), int(height),
-                                                  int(width * 4));
+                                                  SurfaceStride(width));
   } else {
     surface = source.SourceSurface();
     if (!surface) return nullptr;
@@ -271,14 +289,16 @@ bool Graphics::DrawImage(const VGSImage* image, VOSRECT rect) {
     source = copy.get();
   }
   PixelBuffer shrunk;
-  cairo_pattern_t* pattern = ImagePattern(*source, box, shrunk);
+  const Pattern pattern(ImagePattern(*source, box, shrunk));
   if (!pattern) return false;
   bitmap_->WillDraw();
-  cairo_set_source(cairo_, pattern);
-  cairo_rectangle(cairo_, box.left, box.top, box.Width(), box.Height());
-  cairo_fill(cairo_);
-  cairo_set_source_rgb(cairo_, 0, 0, 0);  // lets go of the pattern and its pixels
-  cairo_pattern_destroy(pattern);
+  {
+    // The restore lets go of the pattern, and so of its pixels.
+    const SavedState saved(cairo_);
+    cairo_set_source(cairo_, pattern.get());
+    cairo_rectangle(cairo_, box.left, box.top, box.Width(), box.Height());
+    cairo_fill(cairo_);
+  }
   return IsUsable();
 }
 
@@ -317,7 +337,7 @@ bool Graphics::Stroke(const VOSPOINT* points, uint32_t count, bool closed, VOSCO
   if (!(width > 0) || count < 2) return true;
   const Shift shift = StrokeShift(width, points, count);
   bitmap_->WillDraw();
-  cairo_save(cairo_);
+  const SavedState saved(cairo_);
   SetDash(cairo_, dash, width);
   cairo_set_line_width(cairo_, width);
   cairo_set_line_join(cairo_, cairoJoin);
@@ -341,7 +361,6 @@ bool Graphics::Stroke(const VOSPOINT* points, uint32_t count, bool closed, VOSCO
     cairo_pop_group_to_source(cairo_);
     cairo_paint_with_alpha(cairo_, (colour >> 24) / 255.0);
   }
-  cairo_restore(cairo_);
   return IsUsable();
 }
 

@@ -47,7 +47,8 @@ bool DecodeCmyk(void* handle, const uint8_t* data, size_t size, DecodedImage& im
   if (!cmyk.Allocate(count, PixelFill::kNone)) return false;
   if (tjDecompress2(handle, data, static_cast<unsigned long>(size),
                     reinterpret_cast<unsigned char*>(cmyk.data()), static_cast<int>(image.width),
-                    0, static_cast<int>(image.height), TJPF_CMYK, kDecodeFlags) != 0)
+                    SurfaceStride(image.width), static_cast<int>(image.height), TJPF_CMYK,
+                    kDecodeFlags) != 0)
     return false;
   CmykToWords(reinterpret_cast<const uint8_t*>(cmyk.data()), image.pixels.data(), count);
   return true;
@@ -111,17 +112,16 @@ bool DecodeJpeg(VOSIO* stream, DecodedImage& image) {
   if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height,
                           &subsampling, &colourSpace) != 0)
     return false;
-  if (width <= 0 || height <= 0 || !IsAllowedSize(uint32_t(width), uint32_t(height))) return false;
-  image.width = uint32_t(width);
-  image.height = uint32_t(height);
-  bool decoded = image.pixels.Allocate(size_t(width) * size_t(height), PixelFill::kNone);
-  if (decoded && (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK)) {
+  if (width <= 0 || height <= 0 || !AllocateDecodedImage(image, uint32_t(width), uint32_t(height)))
+    return false;
+  bool decoded = false;
+  if (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK) {
     decoded = DecodeCmyk(handle.get(), data, size, image);
-  } else if (decoded) {
+  } else {
     // TJPF_BGRA stores B, G, R, A: the native 0xAARRGGBB word, alpha 0xFF.
     decoded = tjDecompress2(handle.get(), data, static_cast<unsigned long>(size),
-                            reinterpret_cast<unsigned char*>(image.pixels.data()), width, 0,
-                            height, TJPF_BGRA, kDecodeFlags) == 0;
+                            reinterpret_cast<unsigned char*>(image.pixels.data()), width,
+                            SurfaceStride(image.width), height, TJPF_BGRA, kDecodeFlags) == 0;
   }
   if (!decoded) image = DecodedImage{};
   return decoded;
@@ -134,7 +134,8 @@ bool EncodeJpeg(const uint32_t* pixels, uint32_t width, uint32_t height, VOSIO* 
   unsigned long outputSize = 0;
   // TJPF_BGRX reads the native words and ignores their alpha byte.
   const int failed = tjCompress2(handle.get(), reinterpret_cast<const unsigned char*>(pixels),
-                                 static_cast<int>(width), 0, static_cast<int>(height), TJPF_BGRX,
+                                 static_cast<int>(width), SurfaceStride(width),
+                                 static_cast<int>(height), TJPF_BGRX,
                                  &output, &outputSize, TJSAMP_420, VGS_JPEG_QUALITY, 0);
   std::unique_ptr<unsigned char, TurboBufferFree> owned(output);
   return failed == 0 && WriteAll(stream, owned.get(), outputSize);

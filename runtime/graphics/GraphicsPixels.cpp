@@ -1,5 +1,7 @@
 #include "runtime/graphics/GraphicsPixels.h"
 
+#include <cairo.h>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -37,6 +39,10 @@ const UnpremultiplyTable& Unpremultiplied() {
 bool IsAllowedSize(uint64_t width, uint64_t height) {
   return width <= VGS_MAX_BITMAP_SIDE && height <= VGS_MAX_BITMAP_SIDE &&
          width * height <= VGS_MAX_BITMAP_PIXELS;
+}
+
+int SurfaceStride(uint32_t width) {
+  return cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(width));
 }
 
 PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept

@@ -13,6 +13,12 @@ namespace vgs_local {
 // Whether a width x height bitmap is within the runtime's limits (0 allowed).
 bool IsAllowedSize(uint64_t width, uint64_t height);
 
+// The bytes from one row to the next, as cairo lays out ARGB32 for `width`
+// pixels. Its rows are whole words with no gap, so every pixel buffer of the
+// runtime, straight or premultiplied, is width x height words, handed to
+// cairo, libpng and TurboJPEG with this stride.
+int SurfaceStride(uint32_t width);
+
 using vos_pixels::PixelFill;
 
 // An owned buffer of 32-bit words, allocated by the policy of

@@ -1,7 +1,6 @@
 // The services the graphics runtime registers with a root: the graphics
 // factory, the graphics manager, the image manager and the maker of
 // "IMAGETABLE" tables; and the host entry point of VGSLocalGraphics.h.
-#include <cwctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,13 +27,8 @@ constexpr const VOSCHAR* kImageTableName = L"IMAGETABLE";
 
 // The image type an extension names, or null.
 const VOSCHAR* ImageTypeOfExtension(const VOSCHAR* extension) {
-  if (!extension) return nullptr;
-  if (*extension == L'.') ++extension;
-  std::wstring lower(extension);
-  for (wchar_t& c : lower) c = wchar_t(std::towlower(wint_t(c)));
-  if (lower == L"png") return VGS_IMAGE_TYPE_PNG;
-  if (lower == L"jpg" || lower == L"jpeg" || lower == L"jpe") return VGS_IMAGE_TYPE_JPEG;
-  return nullptr;
+  const ImageCodec* codec = FindCodecOfExtension(extension);
+  return codec ? codec->type : nullptr;
 }
 
 // The image type of a file path's extension, or null.
