@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/graphics/GraphicsCodecs.h"
 
 namespace vgs_local {
+
+static_assert(!std::is_destructible_v<Bitmap>, "a bitmap goes with its last reference");
 
 namespace {
 

@@ -27,7 +27,6 @@ class Bitmap final : public vos_impl::RefCounted<VGSBitmapImage, &VGS_BITMAP_IMA
   // A transparent black bitmap for a context to draw on: its surface only,
   // the straight words made when first read.
   static Bitmap* ForDrawing(uint32_t width, uint32_t height);
-  ~Bitmap() override;
 
   bool Copy(VOSObject** out) const override;
   int32_t Compare(const VOSObject* other) const override;
@@ -49,6 +48,9 @@ class Bitmap final : public vos_impl::RefCounted<VGSBitmapImage, &VGS_BITMAP_IMA
   cairo_surface_t* TargetSurface();
   // Called by a context before each drawing operation.
   void WillDraw() { straightStale_ = true; }
+
+ protected:
+  ~Bitmap() override;  // released, never deleted
 
  private:
   Bitmap(uint32_t width, uint32_t height) : width_(width), height_(height) {}

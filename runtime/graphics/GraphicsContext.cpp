@@ -168,7 +168,6 @@ class Graphics final : public vos_impl::RefCounted<VGSGraphics>, private PoolUse
     cairo_set_miter_limit(cairo_, kMiterLimit);
     SetSmoothing(false);
   }
-  ~Graphics() override { cairo_destroy(cairo_); }
 
   bool DrawImage(const VGSImage* image, VOSRECT rect) override;
   bool GetImage(VGSBitmapImage** bitmap) override {
@@ -205,6 +204,9 @@ class Graphics final : public vos_impl::RefCounted<VGSGraphics>, private PoolUse
     savedSmoothing_.pop_back();
     return true;
   }
+
+ protected:
+  ~Graphics() override { cairo_destroy(cairo_); }
 
  private:
   // False once cairo has failed (out of memory), which it does for good.

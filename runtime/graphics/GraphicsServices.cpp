@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "runtime/VGSLocalGraphics.h"
-#include "runtime/VOSLocalRuntime.h"
 #include "runtime/VOSObjectFactory.h"
 #include "runtime/VOSPtr.h"
 #include "runtime/VOSQuery.h"
+#include "runtime/VOSRegistration.h"
 #include "runtime/VOSResource.h"
 #include "runtime/graphics/GraphicsBitmap.h"
 #include "runtime/graphics/GraphicsCodecs.h"
