@@ -55,8 +55,8 @@ inline void* MapHugePageAligned(size_t reserved) {
   const auto start = reinterpret_cast<uintptr_t>(raw);
   const uintptr_t aligned = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
   if (aligned > start) ::munmap(raw, aligned - start);
-  const uintptr_t end = start + padded;
-  if (end > aligned + reserved) ::munmap(reinterpret_cast<void*>(aligned + reserved), end - aligned - reserved);
+  const uintptr_t end = start + padded, wantedEnd = aligned + reserved;
+  if (end > wantedEnd) ::munmap(reinterpret_cast<void*>(wantedEnd), end - wantedEnd);
   void* region = reinterpret_cast<void*>(aligned);
   ::madvise(region, reserved, MADV_HUGEPAGE);  // advice only: without it, small pages
   return region;

@@ -9,10 +9,6 @@
 
 namespace vgs_local {
 
-namespace {
-
-}  // namespace
-
 // Each format's two functions, in a file of its own.
 bool DecodePng(VOSIO* stream, DecodedImage& image);
 bool EncodePng(const uint32_t* pixels, uint32_t width, uint32_t height, VOSIO* stream);
@@ -88,8 +84,7 @@ bool StreamBytes::ReadToEnd() {
     stream_->GetPosition(&position);
     if (size > position) bytes_.reserve(std::min<size_t>(size - position, kMostReservedBytes));
   }
-  while (ReadMore(kReadChunkBytes) > 0) {
-  }
+  while (ReadMore(kReadChunkBytes) > 0) continue;
   return stream_->GetState() != VOS_IO_STATE_ERROR;
 }
 

@@ -249,7 +249,8 @@ cairo_pattern_t* Graphics::ImagePattern(const Bitmap& source, const Box& box, Pi
       cairo_surface_flush(premultiplied);
       pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(premultiplied));
     }
-    if (!pixels || !shrunk.Allocate(size_t{targetWidth} * targetHeight, PixelFill::kNone)) return nullptr;
+    if (!pixels || !shrunk.Allocate(size_t{targetWidth} * targetHeight, PixelFill::kNone))
+      return nullptr;
     AreaAverage(pixels, straight, width, height, shrunk.data(), targetWidth, targetHeight);
     width = targetWidth, height = targetHeight;
     surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(shrunk.data()),
@@ -285,7 +286,9 @@ bool Graphics::DrawImage(const VGSImage* image, VOSRECT rect) {
     const uint32_t width = pixels->GetWidth(), height = pixels->GetHeight();
     if (!IsAllowedSize(width, height)) return false;
     PixelBuffer words;
-    if (!words.Allocate(size_t{width} * height, PixelFill::kNone) || !pixels->GetPixels(words.data())) return false;
+    if (!words.Allocate(size_t{width} * height, PixelFill::kNone) ||
+        !pixels->GetPixels(words.data()))
+      return false;
     copy = VOSPtr<Bitmap>(Bitmap::FromStraight(width, height, std::move(words)), VOSAdopt);
     if (!copy) return false;
     source = copy.get();

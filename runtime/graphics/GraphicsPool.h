@@ -39,7 +39,6 @@ void Empty();
 class PoolUser {
  protected:
   PoolUser() noexcept;
-  PoolUser(const PoolUser&) noexcept : PoolUser() {}
   ~PoolUser();
 };
 
