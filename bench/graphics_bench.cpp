@@ -7,7 +7,13 @@
 //  - the smooth 4096 -> 1024 DrawImage against cairo's BILINEAR and GOOD
 //    filters and Pillow's resize(BILINEAR), with the mean error of each
 //    against the exact 4 x 4 area average;
-//  - MeasureText of a 20-character line against pango's own layout.
+//  - MeasureText of a 20-character line against pango's own layout;
+//  - a 4096 x 4096 bitmap made from pixels and dropped, again and again,
+//    against memcpy of the same bytes between warm buffers (the pool of
+//    freed buffers is what keeps the bitmap's memory warm);
+//  - resident memory after a host made and dropped many large bitmaps and
+//    released everything, root included, against before (in a child
+//    process, so that the rest of the run does not count).
 // Pillow's figures come from a python3 subprocess timing the same files (a
 // median of several runs), printed beside ours with the ratio.
 #include <benchmark/benchmark.h>
@@ -16,8 +22,12 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +42,7 @@
 #include "runtime/VGSGraphics.h"
 #include "runtime/VGSLocalGraphics.h"
 #include "runtime/VOSLocalRuntime.h"
+#include "runtime/VOSPixelMemory.h"
 #include "runtime/VOSQuery.h"
 #include "tests/support/TempFolder.h"
 
@@ -312,6 +323,114 @@ void MeasurePango(benchmark::State& state) {
   g_object_unref(context);
 }
 
+// --- Bitmaps from pixels, and the memory a host gets back -----------------
+
+// A new bitmap of the photo's 4096 x 4096 words and its release: the copy,
+// and whatever making and dropping its memory costs.
+void FromPixelsRuntime(benchmark::State& state) {
+  for (auto _ : state) {
+    VOSPtr<VGSBitmapImage> bitmap = MakeBitmap(kJpegSide, g.photo);
+    if (!bitmap) state.SkipWithError("no bitmap");
+    benchmark::DoNotOptimize(bitmap.get());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(g.photo.size() * 4));
+}
+
+// The same with the pool turned off: every bitmap's memory is fresh pages.
+void FromPixelsWithoutPool(benchmark::State& state) {
+  VGSSetPixelPoolLimit(0);
+  FromPixelsRuntime(state);
+  VGSSetPixelPoolLimit(VGS_DEFAULT_PIXEL_POOL_BYTES);
+}
+
+// The same bytes copied into a buffer touched before (and made by the same
+// huge-page policy): the floor of the copy.
+void FromPixelsMemcpyWarm(benchmark::State& state) {
+  vos_pixels::PixelWords target(g.photo.size(), vos_pixels::PixelFill::kZero);
+  for (auto _ : state) {
+    std::memcpy(target.data(), g.photo.data(), g.photo.size() * 4);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(g.photo.size() * 4));
+}
+
+// Resident memory in MiB, from /proc/self/statm (its second field, in pages).
+double ResidentMiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / double(1 << 20);
+}
+
+struct Resident {
+  double before = -1, held = -1, after = -1;  // MiB
+};
+Resident g_resident;
+
+// What a host does with large bitmaps, on a root of its own: bitmaps from
+// pixels, decoded pictures, contexts drawn on and shrunk, copies; all
+// dropped. Returns the resident memory with the root still alive.
+double MakeAndDropBitmaps() {
+  VOSPtr<VOSRoot> root;
+  if (!VOSCreateRoot(root.put()) || !VGSRegisterGraphicsRuntime(root.get())) return -1;
+  auto factory = VOSGetInterface<VGSGraphicsFactory>(root.get(), VGS_GRAPHICS_FACTORY_GUID);
+  auto streams = VOSGetInterface<VOSIOFactory>(root.get(), VOS_IO_FACTORY_GUID);
+  const std::wstring photo = (g.folder / "photo.jpg").wstring();
+  for (int round = 0; round < 6; ++round) {
+    VOSPtr<VGSBitmapImage> fromPixels, decoded;
+    factory->CreateBitmapImage(kJpegSide, kJpegSide, g.photo.data(), fromPixels.put());
+    VOSPtr<VOSIO> stream;
+    if (streams->CreateIO(stream.put()) && stream->Open(photo.c_str(), VOS_IO_MODE_READ))
+      factory->CreateBitmapImageFromIO(stream.get(), VGS_IMAGE_TYPE_JPEG, decoded.put());
+    VOSPtr<VGSGraphics> large, small;
+    factory->CreateGraphics(kJpegSide, kJpegSide, large.put());
+    factory->CreateGraphics(kShrinkTo, kShrinkTo, small.put());
+    if (!fromPixels || !decoded || !large || !small) return -1;
+    large->FillRect({0, 0, float(kJpegSide), float(kJpegSide / 2)}, 0x80FF8000u);
+    large->DrawImage(decoded.get(), {0, float(kJpegSide / 2), float(kJpegSide), float(kJpegSide)});
+    small->SetSmoothing(true);
+    small->DrawImage(fromPixels.get(), {0, 0, float(kShrinkTo), float(kShrinkTo)});
+    VGSBitmapImage* drawn = nullptr;
+    VOSPtr<VOSObject> copy;
+    if (!large->GetImage(&drawn) || !drawn->Copy(copy.put())) return -1;
+  }
+  return ResidentMiB();
+}
+
+// Run in a child process: it lets go of this run's own runtime first, so
+// that before and after see only what the host above makes and keeps.
+void MeasureResident() {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return;
+  const pid_t child = fork();
+  if (child == 0) {
+    g.factory.reset();
+    g.streams.reset();
+    g.root.reset();
+    Resident measured;
+    measured.before = ResidentMiB();
+    measured.held = MakeAndDropBitmaps();
+    measured.after = ResidentMiB();
+    const bool written = write(pipeEnds[1], &measured, sizeof measured) == ssize_t(sizeof measured);
+    _exit(written ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  if (child > 0) {
+    if (read(pipeEnds[0], &g_resident, sizeof g_resident) != ssize_t(sizeof g_resident))
+      g_resident = Resident{};
+    waitpid(child, nullptr, 0);
+  }
+  close(pipeEnds[0]);
+}
+
+void ResidentAfterRelease(benchmark::State& state) {
+  for (auto _ : state) MeasureResident();
+  if (g_resident.after < 0) state.SkipWithError("not measured");
+  state.counters["before_MiB"] = g_resident.before;
+  state.counters["root_alive_MiB"] = g_resident.held;
+  state.counters["after_MiB"] = g_resident.after;
+}
+
 // --- Pillow, timed by a python3 subprocess on the same files --------------
 
 void TimePillow() {
@@ -383,6 +502,11 @@ void Register() {
   ms(benchmark::RegisterBenchmark("Shrink/cairo-good", ShrinkCairo, CAIRO_FILTER_GOOD));
   benchmark::RegisterBenchmark("MeasureText/runtime", MeasureRuntime)->Repetitions(5);
   benchmark::RegisterBenchmark("MeasureText/pango", MeasurePango)->Repetitions(5);
+  ms(benchmark::RegisterBenchmark("FromPixels/runtime", FromPixelsRuntime));
+  ms(benchmark::RegisterBenchmark("FromPixels/runtime-without-pool", FromPixelsWithoutPool));
+  ms(benchmark::RegisterBenchmark("FromPixels/memcpy-warm", FromPixelsMemcpyWarm));
+  benchmark::RegisterBenchmark("Resident/after-release", ResidentAfterRelease)
+      ->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
 class RatioReporter : public FastestRunReporter {
@@ -405,6 +529,25 @@ class RatioReporter : public FastestRunReporter {
     const auto found = g.pillow.find(pillowKey);
     if (found != g.pillow.end() && TimeOf(ours) > 0)
       Print(what, "Pillow (median)", TimeOf(ours), found->second, target, limit);
+  }
+  // The lines of the bitmaps made from pixels and of resident memory,
+  // printed when the run ends.
+  void Finalize() override {
+    FastestRunReporter::Finalize();
+    std::printf("\nBitmaps from pixels (ms) and resident memory (MiB)\n");
+    Ratio("Bitmap from pixels 4096", "FromPixels/runtime", "FromPixels/memcpy-warm",
+          "<= 1.15x memcpy", 1.15);
+    Ratio("Bitmap from pixels 4096", "FromPixels/runtime-without-pool", "FromPixels/memcpy-warm",
+          "the pool turned off, for reference", 0);
+    if (g_resident.after < 0) {
+      std::printf("Resident memory after release: not measured\n");
+      return;
+    }
+    const double kept = g_resident.after - g_resident.before;
+    std::printf("Resident memory: before %.1f, root alive and bitmaps dropped %.1f, all released "
+                "%.1f: %+.1f MiB (target within 32 MiB: %s)\n",
+                g_resident.before, g_resident.held, g_resident.after, kept,
+                kept <= 32 ? "met" : "NOT met");
   }
   double ErrorOf(const std::string& name) const {
     const auto found = errors_.find(name);

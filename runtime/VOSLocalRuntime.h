@@ -12,6 +12,7 @@
 #pragma once
 
 #include "runtime/VOSInterface.h"
+#include "runtime/VOSRegistration.h"  // VOSRegisterInterface, VOSLiveObjectCount
 
 // One call of VOSDebug::Trace as the sink receives it. The pointers are
 // valid only during the sink call.
@@ -45,13 +46,3 @@ struct VOSRuntimeSettings {
 // of the settings are copied.
 bool VOSCreateRoot(VOSRoot** root);
 bool VOSCreateRoot(const VOSRuntimeSettings& settings, VOSRoot** root);
-
-// Registers `object` under `id` with a root, through the VOSRegistrar the
-// root answers (see runtime/VOSResource.h for the rules). False for a root
-// that answers no registrar and for a registration the registrar refuses.
-bool VOSRegisterInterface(VOSRoot* root, const VOSGUID& id, VOSInterface* object);
-
-// The number of runtime objects alive in the process, whichever runtime made
-// them (roots, services, strings, collections, streams, bitmaps, ...). Zero
-// once everything was released.
-long VOSLiveObjectCount();

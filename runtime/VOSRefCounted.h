@@ -42,7 +42,6 @@ class RefCounted : public Interface {
   RefCounted() noexcept { NoteObjectCreated(); }
   RefCounted(const RefCounted&) = delete;
   RefCounted& operator=(const RefCounted&) = delete;
-  ~RefCounted() override { NoteObjectDestroyed(); }
 
   uint32_t AddRef() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
@@ -75,6 +74,11 @@ class RefCounted : public Interface {
     *out = answer;
     return true;
   }
+
+ protected:
+  // Only the last Release destroys a counted object: never a caller's
+  // delete, nor an object on the stack.
+  ~RefCounted() override { NoteObjectDestroyed(); }
 
  private:
   std::atomic<uint32_t> count_{1};

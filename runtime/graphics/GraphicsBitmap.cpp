@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/graphics/GraphicsCodecs.h"
 
 namespace vgs_local {
+
+static_assert(!std::is_destructible_v<Bitmap>, "a bitmap goes with its last reference");
 
 namespace {
 
@@ -24,9 +27,19 @@ Bitmap* Bitmap::FromStraight(uint32_t width, uint32_t height, PixelBuffer pixels
 Bitmap* Bitmap::FromCopy(uint32_t width, uint32_t height, const VOSCOLOR* pixels) {
   if (!IsAllowedSize(width, height)) return nullptr;
   PixelBuffer buffer;
-  if (!buffer.Allocate(PixelCount(width, height))) return nullptr;
+  if (!buffer.Allocate(PixelCount(width, height), pixels ? PixelFill::kNone : PixelFill::kZero))
+    return nullptr;
   if (pixels && buffer.size()) std::memcpy(buffer.data(), pixels, buffer.size() * sizeof(uint32_t));
   return FromStraight(width, height, std::move(buffer));
+}
+
+Bitmap* Bitmap::ForDrawing(uint32_t width, uint32_t height) {
+  if (!IsAllowedSize(width, height)) return nullptr;
+  auto* bitmap = new Bitmap(width, height);
+  bitmap->straightStale_ = true;  // the surface is all there is
+  if (bitmap->MakeSurface()) return bitmap;
+  bitmap->Release();
+  return nullptr;
 }
 
 Bitmap::~Bitmap() {
@@ -74,7 +87,7 @@ const uint32_t* Bitmap::Straight() const {
   const size_t count = PixelCount(width_, height_);
   if (count == 0) return nullptr;
   if (!straightStale_) return straight_.data();
-  if (straight_.size() != count && !straight_.Allocate(count)) return nullptr;
+  if (straight_.size() != count && !straight_.Allocate(count, PixelFill::kNone)) return nullptr;
   cairo_surface_flush(surface_);
   Unpremultiply(premultiplied_.data(), straight_.data(), count);
   straightStale_ = false;
@@ -87,11 +100,14 @@ bool Bitmap::MakeSurface() const {
   if (count == 0) {
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
   } else {
-    if (!premultiplied_.Allocate(count)) return false;
-    if (straight_.size() == count) Premultiply(straight_.data(), premultiplied_.data(), count);
+    // Premultiplied from the straight words, or transparent black without.
+    const bool fromStraight = straight_.size() == count;
+    if (!premultiplied_.Allocate(count, fromStraight ? PixelFill::kNone : PixelFill::kZero))
+      return false;
+    if (fromStraight) Premultiply(straight_.data(), premultiplied_.data(), count);
     surface_ = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(premultiplied_.data()), CAIRO_FORMAT_ARGB32,
-        static_cast<int>(width_), static_cast<int>(height_), static_cast<int>(width_ * 4));
+        static_cast<int>(width_), static_cast<int>(height_), SurfaceStride(width_));
   }
   if (cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS) return true;
   cairo_surface_destroy(surface_);

@@ -11,10 +11,12 @@
 #include "runtime/VGSGraphics.h"
 #include "runtime/VOSRefCounted.h"
 #include "runtime/graphics/GraphicsPixels.h"
+#include "runtime/graphics/GraphicsPool.h"
 
 namespace vgs_local {
 
-class Bitmap final : public vos_impl::RefCounted<VGSBitmapImage, &VGS_BITMAP_IMAGE_GUID> {
+class Bitmap final : public vos_impl::RefCounted<VGSBitmapImage, &VGS_BITMAP_IMAGE_GUID>,
+                     private PoolUser {
  public:
   // A new bitmap (one reference) of straight pixels taken over, or null
   // when the size is refused or memory cannot be had. `pixels` must hold
@@ -22,7 +24,9 @@ class Bitmap final : public vos_impl::RefCounted<VGSBitmapImage, &VGS_BITMAP_IMA
   static Bitmap* FromStraight(uint32_t width, uint32_t height, PixelBuffer pixels);
   // A copy of `pixels` (null: transparent black).
   static Bitmap* FromCopy(uint32_t width, uint32_t height, const VOSCOLOR* pixels);
-  ~Bitmap() override;
+  // A transparent black bitmap for a context to draw on: its surface only,
+  // the straight words made when first read.
+  static Bitmap* ForDrawing(uint32_t width, uint32_t height);
 
   bool Copy(VOSObject** out) const override;
   int32_t Compare(const VOSObject* other) const override;
@@ -44,6 +48,9 @@ class Bitmap final : public vos_impl::RefCounted<VGSBitmapImage, &VGS_BITMAP_IMA
   cairo_surface_t* TargetSurface();
   // Called by a context before each drawing operation.
   void WillDraw() { straightStale_ = true; }
+
+ protected:
+  ~Bitmap() override;  // released, never deleted
 
  private:
   Bitmap(uint32_t width, uint32_t height) : width_(width), height_(height) {}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/VOSPtr.h"
+#include "runtime/graphics/GraphicsPool.h"
 #include "runtime/graphics/GraphicsResample.h"
 #include "runtime/graphics/GraphicsText.h"
 
@@ -42,6 +43,24 @@ void SetColour(cairo_t* cairo, VOSCOLOR colour) {
   cairo_set_source_rgba(cairo, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
                         (colour & 0xFF) / 255.0, (colour >> 24) / 255.0);
 }
+
+// Saves the context's drawing state for a scope and restores it on every
+// way out (an unmatched restore would break the context for good).
+class SavedState {
+ public:
+  explicit SavedState(cairo_t* cairo) : cairo_(cairo) { cairo_save(cairo_); }
+  SavedState(const SavedState&) = delete;
+  SavedState& operator=(const SavedState&) = delete;
+  ~SavedState() { cairo_restore(cairo_); }
+
+ private:
+  cairo_t* const cairo_;
+};
+
+struct PatternDestroy {
+  void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
+};
+using Pattern = std::unique_ptr<cairo_pattern_t, PatternDestroy>;
 
 struct Shift {
   double x = 0, y = 0;
@@ -142,14 +161,13 @@ VOSPOINT NextDistinct(const VOSPOINT* points, uint32_t count, int step) {
   return step > 0 ? points[1] : points[count - 2];
 }
 
-class Graphics final : public vos_impl::RefCounted<VGSGraphics> {
+class Graphics final : public vos_impl::RefCounted<VGSGraphics>, private PoolUser {
  public:
   Graphics(Bitmap* bitmap, cairo_t* cairo) : bitmap_(bitmap), cairo_(cairo) {
     cairo_set_fill_rule(cairo_, CAIRO_FILL_RULE_WINDING);
     cairo_set_miter_limit(cairo_, kMiterLimit);
     SetSmoothing(false);
   }
-  ~Graphics() override { cairo_destroy(cairo_); }
 
   bool DrawImage(const VGSImage* image, VOSRECT rect) override;
   bool GetImage(VGSBitmapImage** bitmap) override {
@@ -186,6 +204,9 @@ class Graphics final : public vos_impl::RefCounted<VGSGraphics> {
     savedSmoothing_.pop_back();
     return true;
   }
+
+ protected:
+  ~Graphics() override { cairo_destroy(cairo_); }
 
  private:
   // False once cairo has failed (out of memory), which it does for good.
@@ -228,12 +249,13 @@ cairo_pattern_t* Graphics::ImagePattern(const Bitmap& source, const Box& box, Pi
       cairo_surface_flush(premultiplied);
       pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(premultiplied));
     }
-    if (!pixels || !shrunk.Allocate(size_t{targetWidth} * targetHeight)) return nullptr;
+    if (!pixels || !shrunk.Allocate(size_t{targetWidth} * targetHeight, PixelFill::kNone))
+      return nullptr;
     AreaAverage(pixels, straight, width, height, shrunk.data(), targetWidth, targetHeight);
     width = targetWidth, height = targetHeight;
     surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(shrunk.data()),
                                                   CAIRO_FORMAT_ARGB32, int(width), int(height),
-                                                  int(width * 4));
+                                                  SurfaceStride(width));
   } else {
     surface = source.SourceSurface();
     if (!surface) return nullptr;
@@ -264,20 +286,24 @@ bool Graphics::DrawImage(const VGSImage* image, VOSRECT rect) {
     const uint32_t width = pixels->GetWidth(), height = pixels->GetHeight();
     if (!IsAllowedSize(width, height)) return false;
     PixelBuffer words;
-    if (!words.Allocate(size_t{width} * height) || !pixels->GetPixels(words.data())) return false;
+    if (!words.Allocate(size_t{width} * height, PixelFill::kNone) ||
+        !pixels->GetPixels(words.data()))
+      return false;
     copy = VOSPtr<Bitmap>(Bitmap::FromStraight(width, height, std::move(words)), VOSAdopt);
     if (!copy) return false;
     source = copy.get();
   }
   PixelBuffer shrunk;
-  cairo_pattern_t* pattern = ImagePattern(*source, box, shrunk);
+  const Pattern pattern(ImagePattern(*source, box, shrunk));
   if (!pattern) return false;
   bitmap_->WillDraw();
-  cairo_set_source(cairo_, pattern);
-  cairo_rectangle(cairo_, box.left, box.top, box.Width(), box.Height());
-  cairo_fill(cairo_);
-  cairo_set_source_rgb(cairo_, 0, 0, 0);  // lets go of the pattern and its pixels
-  cairo_pattern_destroy(pattern);
+  {
+    // The restore lets go of the pattern, and so of its pixels.
+    const SavedState saved(cairo_);
+    cairo_set_source(cairo_, pattern.get());
+    cairo_rectangle(cairo_, box.left, box.top, box.Width(), box.Height());
+    cairo_fill(cairo_);
+  }
   return IsUsable();
 }
 
@@ -316,7 +342,7 @@ bool Graphics::Stroke(const VOSPOINT* points, uint32_t count, bool closed, VOSCO
   if (!(width > 0) || count < 2) return true;
   const Shift shift = StrokeShift(width, points, count);
   bitmap_->WillDraw();
-  cairo_save(cairo_);
+  const SavedState saved(cairo_);
   SetDash(cairo_, dash, width);
   cairo_set_line_width(cairo_, width);
   cairo_set_line_join(cairo_, cairoJoin);
@@ -340,7 +366,6 @@ bool Graphics::Stroke(const VOSPOINT* points, uint32_t count, bool closed, VOSCO
     cairo_pop_group_to_source(cairo_);
     cairo_paint_with_alpha(cairo_, (colour >> 24) / 255.0);
   }
-  cairo_restore(cairo_);
   return IsUsable();
 }
 

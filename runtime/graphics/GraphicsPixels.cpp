@@ -1,42 +1,21 @@
 #include "runtime/graphics/GraphicsPixels.h"
 
-#include <sys/mman.h>
+#include <cairo.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include <array>
-#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "runtime/VGSGraphics.h"
+#include "runtime/graphics/GraphicsPool.h"
 
 namespace vgs_local {
 
 namespace {
-
-constexpr size_t kHugePage = size_t{2} << 20;
-// Below this a heap block is as cheap as a mapping.
-constexpr size_t kMapFromBytes = size_t{4} << 20;
-
-size_t RoundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
-
-// A mapping of `bytes` (a multiple of kHugePage) starting on a kHugePage
-// boundary: map one huge page more and give back the ends.
-void* MapAligned(size_t bytes) {
-  const size_t padded = bytes + kHugePage;
-  void* raw = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  const auto start = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t aligned = RoundUp(start, kHugePage);
-  if (aligned > start) munmap(raw, aligned - start);
-  const uintptr_t end = start + padded;
-  if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
-  void* region = reinterpret_cast<void*>(aligned);
-  madvise(region, bytes, MADV_HUGEPAGE);  // advice only: without it, small pages
-  return region;
-}
 
 // kUnpremultiplied[a][c]: round(c x 255 / a), at most 255.
 struct UnpremultiplyTable {
@@ -62,6 +41,10 @@ bool IsAllowedSize(uint64_t width, uint64_t height) {
          width * height <= VGS_MAX_BITMAP_PIXELS;
 }
 
+int SurfaceStride(uint32_t width) {
+  return cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(width));
+}
+
 PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
     : words_(std::exchange(other.words_, nullptr)),
       count_(std::exchange(other.count_, 0)),
@@ -79,16 +62,18 @@ PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
 
 PixelBuffer::~PixelBuffer() { Free(); }
 
-bool PixelBuffer::Allocate(size_t words) {
+bool PixelBuffer::Allocate(size_t words, PixelFill fill) {
   Free();
   if (words == 0) return true;
+  if (words > SIZE_MAX / sizeof(uint32_t)) return false;
   const size_t bytes = words * sizeof(uint32_t);
-  if (bytes >= kMapFromBytes) {
-    const size_t mapped = RoundUp(bytes, kHugePage);
-    words_ = static_cast<uint32_t*>(MapAligned(mapped));  // zero-filled by the kernel
-    if (words_) mappedBytes_ = mapped;
-  } else {
-    words_ = static_cast<uint32_t*>(std::calloc(words, sizeof(uint32_t)));
+  if (!vos_pixels::IsMapped(bytes)) {
+    words_ = static_cast<uint32_t*>(vos_pixels::AllocatePixelMemory(bytes, fill));
+  } else if (const size_t reserved = vos_pixels::ReservedBytes(bytes)) {
+    void* block = pixel_pool::Take(reserved, &mappedBytes_);
+    if (block && fill == PixelFill::kZero) std::memset(block, 0, bytes);
+    if (!block && (block = vos_pixels::MapHugePageAligned(reserved))) mappedBytes_ = reserved;
+    words_ = static_cast<uint32_t*>(block);
   }
   if (!words_) return false;
   count_ = words;
@@ -96,8 +81,8 @@ bool PixelBuffer::Allocate(size_t words) {
 }
 
 void PixelBuffer::Free() {
-  if (mappedBytes_) munmap(words_, mappedBytes_);
-  else std::free(words_);
+  if (mappedBytes_) pixel_pool::Give(words_, mappedBytes_);
+  else vos_pixels::FreePixelMemory(words_, count_ * sizeof(uint32_t));
   words_ = nullptr;
   count_ = 0;
   mappedBytes_ = 0;

@@ -6,14 +6,24 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/VOSPixelMemory.h"
+
 namespace vgs_local {
 
 // Whether a width x height bitmap is within the runtime's limits (0 allowed).
 bool IsAllowedSize(uint64_t width, uint64_t height);
 
-// An owned buffer of 32-bit words, zero-filled. Large ones are mapped 2 MiB
-// aligned with huge-page advice, so a first touch faults a few large pages
-// instead of thousands of small ones.
+// The bytes from one row to the next, as cairo lays out ARGB32 for `width`
+// pixels. Its rows are whole words with no gap, so every pixel buffer of the
+// runtime, straight or premultiplied, is width x height words, handed to
+// cairo, libpng and TurboJPEG with this stride.
+int SurfaceStride(uint32_t width);
+
+using vos_pixels::PixelFill;
+
+// An owned buffer of 32-bit words, allocated by the policy of
+// runtime/VOSPixelMemory.h; large ones come from, and go back to, the pool
+// of GraphicsPool.h.
 class PixelBuffer {
  public:
   PixelBuffer() = default;
@@ -23,9 +33,9 @@ class PixelBuffer {
   PixelBuffer& operator=(PixelBuffer&& other) noexcept;
   ~PixelBuffer();
 
-  // Replaces the buffer by `words` zero words; false (and empty) when the
-  // memory cannot be had.
-  bool Allocate(size_t words);
+  // Replaces the buffer by `words` words, zero or undefined as `fill` says;
+  // false (and empty) when the memory cannot be had.
+  bool Allocate(size_t words, PixelFill fill);
   void Free();
 
   uint32_t* data() const { return words_; }

@@ -79,19 +79,17 @@ bool ReadPng(PngReader& reader, StreamSource& source, DecodedImage& image) {
   png_read_info(reader.png, reader.info);
   const png_uint_32 width = png_get_image_width(reader.png, reader.info);
   const png_uint_32 height = png_get_image_height(reader.png, reader.info);
-  if (!IsAllowedSize(width, height)) return false;
   SetReadTransforms(reader.png, reader.info);
   png_set_interlace_handling(reader.png);
   png_read_update_info(reader.png, reader.info);
-  if (png_get_rowbytes(reader.png, reader.info) != size_t{width} * 4) return false;
-  if (!image.pixels.Allocate(size_t{width} * height)) return false;
+  const size_t stride = size_t(SurfaceStride(width));
+  if (png_get_rowbytes(reader.png, reader.info) != stride) return false;
+  if (!AllocateDecodedImage(image, width, height)) return false;
   reader.rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y)
-    reader.rows[y] = reinterpret_cast<png_bytep>(image.pixels.data() + size_t{y} * width);
+  auto* pixels = reinterpret_cast<png_bytep>(image.pixels.data());
+  for (png_uint_32 y = 0; y < height; ++y) reader.rows[y] = pixels + size_t{y} * stride;
   png_read_image(reader.png, reader.rows.data());
   png_read_end(reader.png, nullptr);
-  image.width = width;
-  image.height = height;
   return true;
 }
 
@@ -133,8 +131,9 @@ bool WritePng(PngWriter& writer, StreamSink& sink, const uint32_t* pixels, uint3
   png_write_info(writer.png, writer.info);
   png_set_bgr(writer.png);
   writer.rows.resize(height);
-  for (uint32_t y = 0; y < height; ++y)
-    writer.rows[y] = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(pixels + size_t{y} * width));
+  const size_t stride = size_t(SurfaceStride(width));
+  auto* bytes = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(pixels));
+  for (uint32_t y = 0; y < height; ++y) writer.rows[y] = bytes + size_t{y} * stride;
   png_write_image(writer.png, writer.rows.data());
   png_write_end(writer.png, nullptr);
   return true;

@@ -1,20 +1,20 @@
 // The services the graphics runtime registers with a root: the graphics
 // factory, the graphics manager, the image manager and the maker of
 // "IMAGETABLE" tables; and the host entry point of VGSLocalGraphics.h.
-#include <cwctype>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "runtime/VGSLocalGraphics.h"
-#include "runtime/VOSLocalRuntime.h"
 #include "runtime/VOSObjectFactory.h"
 #include "runtime/VOSPtr.h"
 #include "runtime/VOSQuery.h"
+#include "runtime/VOSRegistration.h"
 #include "runtime/VOSResource.h"
 #include "runtime/graphics/GraphicsBitmap.h"
 #include "runtime/graphics/GraphicsCodecs.h"
 #include "runtime/graphics/GraphicsContext.h"
+#include "runtime/graphics/GraphicsPool.h"
 
 namespace vgs_local {
 
@@ -27,13 +27,8 @@ constexpr const VOSCHAR* kImageTableName = L"IMAGETABLE";
 
 // The image type an extension names, or null.
 const VOSCHAR* ImageTypeOfExtension(const VOSCHAR* extension) {
-  if (!extension) return nullptr;
-  if (*extension == L'.') ++extension;
-  std::wstring lower(extension);
-  for (wchar_t& c : lower) c = wchar_t(std::towlower(wint_t(c)));
-  if (lower == L"png") return VGS_IMAGE_TYPE_PNG;
-  if (lower == L"jpg" || lower == L"jpeg" || lower == L"jpe") return VGS_IMAGE_TYPE_JPEG;
-  return nullptr;
+  const ImageCodec* codec = FindCodecOfExtension(extension);
+  return codec ? codec->type : nullptr;
 }
 
 // The image type of a file path's extension, or null.
@@ -53,7 +48,8 @@ bool DecodeFromStream(VOSIO* stream, const VOSCHAR* type, VGSBitmapImage** resul
       Bitmap::FromStraight(image.width, image.height, std::move(image.pixels)), result);
 }
 
-class GraphicsFactory final : public RefCounted<VGSGraphicsFactory, &VGS_GRAPHICS_FACTORY_GUID> {
+class GraphicsFactory final
+    : public RefCounted<VGSGraphicsFactory, &VGS_GRAPHICS_FACTORY_GUID>, private PoolUser {
  public:
   bool CreateImageGraphics(VGSBitmapImage* bitmap, VGSGraphics** result) override {
     if (!result) return false;
@@ -64,7 +60,7 @@ class GraphicsFactory final : public RefCounted<VGSGraphicsFactory, &VGS_GRAPHIC
   bool CreateGraphics(uint32_t width, uint32_t height, VGSGraphics** result) override {
     if (!result) return false;
     *result = nullptr;
-    VOSPtr<Bitmap> bitmap(Bitmap::FromCopy(width, height, nullptr), VOSAdopt);
+    VOSPtr<Bitmap> bitmap(Bitmap::ForDrawing(width, height), VOSAdopt);
     return bitmap && HandOut(NewGraphics(bitmap.get()), result);
   }
 
@@ -83,9 +79,11 @@ class GraphicsFactory final : public RefCounted<VGSGraphicsFactory, &VGS_GRAPHIC
   }
 };
 
-class GraphicsManager final : public RefCounted<VGSGraphicsManager, &VGS_GRAPHICS_MANAGER_GUID> {};
+class GraphicsManager final
+    : public RefCounted<VGSGraphicsManager, &VGS_GRAPHICS_MANAGER_GUID>, private PoolUser {};
 
-class ImageManager final : public RefCounted<VGSImageManager, &VGS_IMAGE_MANAGER_GUID> {
+class ImageManager final
+    : public RefCounted<VGSImageManager, &VGS_IMAGE_MANAGER_GUID>, private PoolUser {
  public:
   explicit ImageManager(VOSPtr<VOSObjectFactory> strings) : strings_(std::move(strings)) {}
 
@@ -101,7 +99,7 @@ class ImageManager final : public RefCounted<VGSImageManager, &VGS_IMAGE_MANAGER
 };
 
 // Names and files of a resource's images; each GetImage decodes the file.
-class ImageTable final : public RefCounted<VGSImageTable> {
+class ImageTable final : public RefCounted<VGSImageTable>, private PoolUser {
  public:
   ImageTable(VOSPtr<VOSIOFactory> streams, const VOSStringTable& entries)
       : streams_(std::move(streams)) {
@@ -137,7 +135,7 @@ class ImageTable final : public RefCounted<VGSImageTable> {
 };
 
 class ImageTableMaker final
-    : public RefCounted<VOSResourceTableMaker, &VOS_RESOURCE_TABLE_MAKER_GUID> {
+    : public RefCounted<VOSResourceTableMaker, &VOS_RESOURCE_TABLE_MAKER_GUID>, private PoolUser {
  public:
   explicit ImageTableMaker(VOSPtr<VOSIOFactory> streams) : streams_(std::move(streams)) {}
 

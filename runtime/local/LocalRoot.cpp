@@ -1,11 +1,10 @@
 // The root: creates the built-in services, hands them out by identifier,
 // and takes registrations from other runtimes. Also the host entry points of
-// VOSLocalRuntime.h and the live-object count.
+// VOSLocalRuntime.h.
 #include <memory>
 #include <utility>
 
 #include "runtime/VOSLocalRuntime.h"
-#include "runtime/VOSQuery.h"
 #include "runtime/local/LocalCore.h"
 #include "runtime/local/LocalObject.h"
 #include "runtime/local/LocalObjects.h"
@@ -66,9 +65,6 @@ class LocalRoot final : public RefCounted<VOSRoot, &VOS_ROOT_GUID> {
     }
   }
 
-  // Services hold the core, and the core holds the services: dropping the
-  // registrations breaks that circle.
-  ~LocalRoot() override { core_->Clear(); }
 
   bool GetInterface(const VOSGUID& id, void** out) override {
     if (!out) return false;
@@ -83,6 +79,11 @@ class LocalRoot final : public RefCounted<VOSRoot, &VOS_ROOT_GUID> {
     *out = static_cast<VOSRegistrar*>(new LocalRegistrar(core_));
     return true;
   }
+
+ protected:
+  // Services hold the core, and the core holds the services: dropping the
+  // registrations breaks that circle.
+  ~LocalRoot() override { core_->Clear(); }
 
  private:
   CoreRef core_;
@@ -99,10 +100,3 @@ bool VOSCreateRoot(const VOSRuntimeSettings& settings, VOSRoot** root) {
   *root = new vos_local::LocalRoot(settings);
   return true;
 }
-
-bool VOSRegisterInterface(VOSRoot* root, const VOSGUID& id, VOSInterface* object) {
-  VOSPtr<VOSRegistrar> registrar = VOSQuery<VOSRegistrar>(root, VOS_REGISTRAR_GUID);
-  return registrar && registrar->RegisterInterface(id, object);
-}
-
-long VOSLiveObjectCount() { return vos_impl::LiveObjectCount(); }

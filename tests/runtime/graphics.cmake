@@ -7,6 +7,7 @@ if(TARGET vdklib::graphics)
       ${CMAKE_CURRENT_LIST_DIR}/graphics/Drawing_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/graphics/Text_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/graphics/Codecs_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/graphics/PixelMemory_test.cpp
     LIBS vdklib::graphics vdklib::runtime vdk_test_support)
   target_compile_definitions(vdk_graphics_test PRIVATE
     VGS_TEST_PICTURES="${CMAKE_BINARY_DIR}/test-pictures")

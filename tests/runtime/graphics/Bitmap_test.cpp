@@ -1,5 +1,6 @@
 // Registration with a root, bitmaps made from pixels, size limits, copies,
 // comparison and the image types of extensions.
+#include <type_traits>
 
 #include "runtime/VOSRefCounted.h"
 #include "runtime/VOSResource.h"
@@ -9,6 +10,10 @@ namespace vgs_test {
 namespace {
 
 using BitmapTest = GraphicsTest;
+
+// A counted object goes with its last Release: no caller can delete one.
+static_assert(!std::is_destructible_v<vos_impl::RefCounted<VOSInterface>>);
+static_assert(!std::is_destructible_v<vos_impl::RefCounted<VGSBitmapImage, &VGS_BITMAP_IMAGE_GUID>>);
 
 // A root that answers nothing: no registrar, no services.
 class BareRoot final : public vos_impl::RefCounted<VOSRoot, &VOS_ROOT_GUID> {

@@ -1,8 +1,11 @@
 // PNG and JPEG through streams: round trips, files made by other tools
 // decoded to their stored samples, damaged and oversized files refused,
 // and the image table of a resource file.
+#include <algorithm>
+#include <cstring>
 #include <random>
 
+#include "runtime/VOSRefCounted.h"
 #include "runtime/VOSResource.h"
 #include "tests/runtime/graphics/GraphicsTesting.h"
 
@@ -224,6 +227,88 @@ TEST_F(CodecsTest, DamagedTruncatedAndOversizedFilesAreRefused) {
   EXPECT_TRUE(Decode(folder_ / "good.png", VGS_IMAGE_TYPE_PNG));
   VOSPtr<VGSBitmapImage> none;
   EXPECT_FALSE(factory_->CreateBitmapImageFromIO(nullptr, VGS_IMAGE_TYPE_PNG, none.put()));
+}
+
+// A stream of `size` bytes that starts with `head` and goes on with filler,
+// made as it is read; it counts the bytes handed out. It may report its
+// size or not, as a pipe would not.
+class GeneratedStream final : public vos_impl::RefCounted<VOSIO> {
+ public:
+  GeneratedStream(std::string head, uint32_t size, bool reportsSize)
+      : head_(std::move(head)), size_(size), reportsSize_(reportsSize) {}
+  bool Open(const VOSCHAR*, uint32_t) override { return true; }
+  void Close() override {}
+  bool Read(void* buffer, uint32_t elementSize, uint32_t count, uint32_t* done) override {
+    const uint32_t bytes = std::min<uint64_t>(uint64_t{elementSize} * count, size_ - position_);
+    auto* out = static_cast<char*>(buffer);
+    for (uint32_t i = 0; i < bytes; ++i, ++position_)
+      out[i] = position_ < head_.size() ? head_[position_] : char(0x5A);
+    bytesRead_ += bytes;
+    if (done) *done = elementSize ? bytes / elementSize : 0;
+    return bytes > 0;
+  }
+  bool Write(const void*, uint32_t, uint32_t, uint32_t* done) override {
+    if (done) *done = 0;
+    return false;
+  }
+  void GetPosition(uint32_t* position) override { *position = position_; }
+  void SetPosition(uint32_t position) override { position_ = std::min(position, size_); }
+  bool GetSize(uint32_t* size) override {
+    *size = size_;
+    return reportsSize_;
+  }
+  uint32_t GetState() override { return position_ == size_ ? VOS_IO_STATE_END : VOS_IO_STATE_READY; }
+  uint64_t bytesRead() const { return bytesRead_; }
+
+ private:
+  const std::string head_;
+  const uint32_t size_;
+  const bool reportsSize_;
+  uint32_t position_ = 0;
+  uint64_t bytesRead_ = 0;
+};
+
+TEST_F(CodecsTest, JpegIsRefusedFromItsFirstBytesNotAfterReadingItAll) {
+  VOSPtr<VGSBitmapImage> bitmap = Bitmap(16, 8, Sample(16, 8));
+  ASSERT_TRUE(Save(bitmap.get(), folder_ / "small.jpg", VGS_IMAGE_TYPE_JPEG));
+  std::string jpeg = ReadFile(folder_ / "small.jpg");
+  const size_t frame = jpeg.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  // The frame header of a 30000 x 30000 picture, and nothing of it after.
+  std::string oversized = jpeg.substr(0, frame + 9);
+  const char side[] = {char(30000 >> 8), char(30000 & 0xFF)};
+  oversized.replace(frame + 5, 2, side, 2);
+  oversized.replace(frame + 7, 2, side, 2);
+
+  constexpr uint32_t kHuge = uint32_t{64} << 20;
+  constexpr uint64_t kSmallPrefix = uint64_t{64} << 10;
+  struct Case {
+    const char* what;
+    std::string head;
+  };
+  const Case cases[] = {
+      {"no JPEG signature", "GIF89a"},
+      {"a PNG", "\x89PNG\r\n\x1a\n"},
+      {"a frame larger than allowed", oversized},
+      {"a marker segment of length 0", std::string("\xFF\xD8\xFF\xE0\x00\x00", 6)},
+  };
+  for (const Case& c : cases)
+    for (bool reportsSize : {true, false}) {
+      VOSPtr<GeneratedStream> stream(new GeneratedStream(c.head, kHuge, reportsSize), VOSAdopt);
+      VGSBitmapImage* raw = reinterpret_cast<VGSBitmapImage*>(&raw);  // must be cleared
+      EXPECT_FALSE(factory_->CreateBitmapImageFromIO(stream.get(), VGS_IMAGE_TYPE_JPEG, &raw))
+          << c.what;
+      EXPECT_EQ(raw, nullptr);
+      EXPECT_LE(stream->bytesRead(), kSmallPrefix)
+          << c.what << (reportsSize ? ", size reported" : ", size unknown");
+    }
+
+  // A real file through the same stream is read and decoded whole.
+  VOSPtr<GeneratedStream> whole(new GeneratedStream(jpeg, uint32_t(jpeg.size()), true), VOSAdopt);
+  VOSPtr<VGSBitmapImage> decoded;
+  ASSERT_TRUE(factory_->CreateBitmapImageFromIO(whole.get(), VGS_IMAGE_TYPE_JPEG, decoded.put()));
+  EXPECT_EQ(decoded->GetWidth(), 16u);
+  EXPECT_EQ(whole->bytesRead(), jpeg.size());
 }
 
 TEST_F(CodecsTest, TheImageTableDecodesItsFilesOnEveryCall) {
