@@ -21,8 +21,8 @@
 #include "runtime/VOSLocalRuntime.h"
 #include "tests/platform/CoreGraphics/SamplePdf.h"
 #include "tests/support/TempFolder.h"
-#include "vdklib/VDKEnvironment.h"
-#include "vdklib/VDKGraphics.h"
+#include "vdklib/core/VDKEnvironment.h"
+#include "vdklib/imaging/VDKGraphicsEnvironment.h"
 #include "vdklib/mac/VDKMac.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench/FastestRunReporter.h"
-#include "vdklib/VDKEncoding.h"
+#include "vdklib/text/VDKEncoding.h"
 
 namespace {
 

@@ -27,9 +27,12 @@
 #include "bench/FastestRunReporter.h"
 #include "runtime/VGSLocalGraphics.h"
 #include "runtime/VOSLocalRuntime.h"
-#include "vdklib/VDKEnvironment.h"
-#include "vdklib/VDKGraphics.h"
-#include "vdklib/VDKGreyPixels.h"
+#include "vdklib/core/VDKEnvironment.h"
+#include "vdklib/imaging/VDKGraphicsButtons.h"
+#include "vdklib/imaging/VDKGraphicsComposite.h"
+#include "vdklib/imaging/VDKGraphicsEnvironment.h"
+#include "vdklib/imaging/VDKGraphicsTransforms.h"
+#include "vdklib/imaging/internal/VDKGreyPixels.h"
 
 namespace {
 

@@ -3,6 +3,6 @@
 find_package(Boost 1.74 QUIET)
 if(Boost_FOUND)
   add_executable(polyline_bench ${CMAKE_CURRENT_LIST_DIR}/polyline_bench.cpp)
-  target_link_libraries(polyline_bench PRIVATE vdklib::vdk Boost::headers benchmark::benchmark)
+  target_link_libraries(polyline_bench PRIVATE vdklib::geometry Boost::headers benchmark::benchmark)
   vdk_set_warnings(polyline_bench)
 endif()

@@ -20,7 +20,8 @@
 
 #include "bench/FastestRunReporter.h"
 #include "tests/support/PolylineSamples.h"
-#include "vdklib/VDKGeometry.h"
+#include "vdklib/geometry/VDKPolyline.h"
+#include "vdklib/geometry/internal/VDKPolylineScan.h"
 
 namespace {
 

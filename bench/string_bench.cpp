@@ -14,10 +14,10 @@
 
 #include "bench/FastestRunReporter.h"
 #include "runtime/VOSLocalRuntime.h"
-#include "vdklib/VDKCollections.h"
-#include "vdklib/VDKEnvironment.h"
-#include "vdklib/VDKObject.h"
-#include "vdklib/VDKString.h"
+#include "vdklib/core/VDKCollections.h"
+#include "vdklib/core/VDKEnvironment.h"
+#include "vdklib/core/VDKObject.h"
+#include "vdklib/core/VDKString.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "bench/FastestRunReporter.h"
 #include "runtime/VOSLocalRuntime.h"
 #include "runtime/VOSPtr.h"
-#include "vdklib/VDKEnvironment.h"
-#include "vdklib/VDKTextFile.h"
+#include "vdklib/core/VDKEnvironment.h"
+#include "vdklib/text/VDKTextFile.h"
 
 namespace {
 

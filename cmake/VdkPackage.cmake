@@ -1,7 +1,8 @@
 # Exports the libraries as the CMake package "vdklib":
 #   find_package(vdklib) -> vdklib::interfaces, vdklib::runtime,
-#   vdklib::graphics, vdklib::vdk, vdklib::mac and the platform targets under
-#   it (vdklib::platform, vdklib::corefoundation,
+#   vdklib::graphics, vdklib::vdk (over the kit's concerns vdklib::core,
+#   vdklib::text, vdklib::geometry and vdklib::imaging), vdklib::mac and the
+#   platform targets under it (vdklib::platform, vdklib::corefoundation,
 #   vdklib::applicationservices, vdklib::carbon)
 # and, for hosts that do not use CMake, the pkg-config file "vdklib.pc" for
 # the whole kit (the kit, its bridges, both runtimes and their libraries).

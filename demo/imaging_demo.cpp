@@ -11,8 +11,12 @@
 
 #include "runtime/VGSLocalGraphics.h"
 #include "runtime/VOSLocalRuntime.h"
-#include "vdklib/VDKEnvironment.h"
-#include "vdklib/VDKGraphics.h"
+#include "vdklib/core/VDKEnvironment.h"
+#include "vdklib/imaging/VDKGraphicsButtons.h"
+#include "vdklib/imaging/VDKGraphicsComposite.h"
+#include "vdklib/imaging/VDKGraphicsEnvironment.h"
+#include "vdklib/imaging/VDKGraphicsFiles.h"
+#include "vdklib/imaging/VDKGraphicsTransforms.h"
 
 namespace {
 

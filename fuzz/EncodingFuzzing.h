@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "vdklib/VDKEncoding.h"
+#include "vdklib/text/VDKEncoding.h"
 
 namespace encoding_fuzzing {
 

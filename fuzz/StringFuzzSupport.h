@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runtime/VOSLocalRuntime.h"
-#include "vdklib/VDKEnvironment.h"
+#include "vdklib/core/VDKEnvironment.h"
 
 // Sets up the environment on first call. The root stays alive for the
 // process; the holders are released at exit.

@@ -4,7 +4,7 @@ if(TARGET PkgConfig::VDK_FUZZ_ICU_UC)
   foreach(encoding Utf16 Utf32)
     string(TOLOWER ${encoding} lower)
     vdk_add_fuzzer(encoding_${lower}_fuzz
-      SOURCES ${CMAKE_CURRENT_LIST_DIR}/Encoding${encoding}_fuzz.cpp ${PROJECT_SOURCE_DIR}/vdklib/VDKEncodingUTF8.cpp
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/Encoding${encoding}_fuzz.cpp ${PROJECT_SOURCE_DIR}/vdklib/text/VDKEncodingUTF8.cpp
       LIBS vdklib::interfaces PkgConfig::VDK_FUZZ_ICU_UC)
   endforeach()
 endif()

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "StringFuzzSupport.h"
-#include "vdklib/VDKString.h"
+#include "vdklib/core/VDKString.h"
 
 namespace {
 

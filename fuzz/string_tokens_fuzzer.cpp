@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "StringFuzzSupport.h"
-#include "vdklib/VDKObject.h"
-#include "vdklib/VDKString.h"
+#include "vdklib/core/VDKObject.h"
+#include "vdklib/core/VDKString.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
-// Locale set-up for programs built on the kit.
+// The install helper's include of the locale set-up, until it names
+// vdklib/core/VDKLocale.h itself. Not installed.
 #pragma once
 
-// Sets the C library's character-type category (LC_CTYPE) to "en_US.UTF-8".
-// When that locale is not installed the category stays as it was; the result
-// is not reported.
-void VDKSetAppLocale();
+#include "vdklib/core/VDKLocale.h"

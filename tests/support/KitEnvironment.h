@@ -11,7 +11,7 @@
 #include "runtime/VOSLocalRuntime.h"
 #include "runtime/VOSPtr.h"
 #include "tests/support/TraceCapture.h"
-#include "vdklib/VDKEnvironment.h"
+#include "vdklib/core/VDKEnvironment.h"
 
 namespace vdk_test {
 

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "runtime/VOSPtr.h"
-#include "vdklib/VDKEncoding.h"
-#include "vdklib/VDKEnvironment.h"
+#include "vdklib/core/VDKEnvironment.h"
+#include "vdklib/text/VDKEncoding.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-#include "vdklib/VDKGraphics.h"
+#include "vdklib/imaging/VDKGraphicsEnvironment.h"
 #include "vdklib/mac/VDKMacCoreFoundation.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <cwchar>
 #include <string>
 
-#include "vdklib/VDKEncoding.h"
 #include "vdklib/mac/VDKMacCoreFoundation.h"
+#include "vdklib/text/VDKEncoding.h"
 
 namespace {
 

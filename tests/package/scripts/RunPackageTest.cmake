@@ -2,7 +2,7 @@
 # whose *.cmake files are included as test fragments.
 # Installs the built project into a fresh prefix, then configures, builds
 # and runs the consumer project against it with find_package(vdklib), and
-# builds the two programs once more with only pkg-config's flags.
+# builds the three programs once more with only pkg-config's flags.
 # Expects: BUILD_DIR, SOURCE_DIR, WORK_DIR, CXX_COMPILER, CXX_FLAGS.
 file(REMOVE_RECURSE ${WORK_DIR})
 
@@ -22,6 +22,7 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/consumer)
 run(${WORK_DIR}/build/graphics_consumer ${WORK_DIR}/graphics-consumer.png)
+run(${WORK_DIR}/build/imaging_consumer)
 
 set(ENV{PKG_CONFIG_PATH} ${WORK_DIR}/prefix/lib/pkgconfig)
 execute_process(COMMAND pkg-config --cflags --libs vdklib
@@ -31,9 +32,10 @@ if(NOT status EQUAL 0)
 endif()
 separate_arguments(pkg_flags UNIX_COMMAND "${pkg_flags}")
 separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")
-foreach(source main graphics)
+foreach(source main graphics imaging)
   run(${CXX_COMPILER} -std=c++20 ${extra_flags} ${SOURCE_DIR}/${source}.cpp
       -o ${WORK_DIR}/${source}-pkg-config ${pkg_flags})
 endforeach()
 run(${WORK_DIR}/main-pkg-config)
 run(${WORK_DIR}/graphics-pkg-config ${WORK_DIR}/graphics-pkg-config.png)
+run(${WORK_DIR}/imaging-pkg-config)

@@ -7,7 +7,7 @@
 #include "runtime/VOSQuery.h"
 #include "tests/support/RecordingSystem.h"
 #include "tests/support/StackCounted.h"
-#include "tests/vdklib/EnvironmentTesting.h"
+#include "tests/vdklib/core/EnvironmentTesting.h"
 #include "tests/vdklib/mac/MacTesting.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "runtime/VOSPtr.h"
 #include "tests/platform/CoreGraphics/GraphicsTesting.h"
 #include "tests/support/TempFolder.h"
-#include "vdklib/VDKEnvironment.h"
-#include "vdklib/VDKGraphics.h"
+#include "vdklib/core/VDKEnvironment.h"
+#include "vdklib/imaging/VDKGraphicsEnvironment.h"
 #include "vdklib/mac/VDKMac.h"
 
 namespace {

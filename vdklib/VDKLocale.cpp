@@ -1,5 +1,0 @@
-#include "vdklib/VDKLocale.h"
-
-#include <clocale>
-
-void VDKSetAppLocale() { std::setlocale(LC_CTYPE, "en_US.UTF-8"); }
