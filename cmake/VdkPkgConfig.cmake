@@ -69,7 +69,7 @@ vdk_add_pkgconfig(vdklib-graphics
   STATIC_REQUIRES cairo pangocairo fontconfig libpng libturbojpeg)
 vdk_add_pkgconfig(vdklib-kit
   DESCRIPTION "The component kit of vdklib, over the runtime interfaces (link a runtime too)"
-  LIBS vdk
+  LIBS vdk_imaging vdk_geometry vdk_text vdk_core
   CFLAGS "-I\${includedir}")
 vdk_add_pkgconfig(vdklib-mac
   DESCRIPTION "The bridges of vdklib's component kit to the platform frameworks"
