@@ -23,6 +23,15 @@ else()
   set(VDK_PC_INCLUDEDIR "\${prefix}/${VDK_INSTALL_INCLUDEDIR}")
 endif()
 
+# Appends the line "<key>: <values...>" to the variable <fields>, unless
+# there are no values.
+function(vdk_append_pc_field fields key)
+  if(ARGN)
+    list(JOIN ARGN " " values)
+    set(${fields} "${${fields}}${key}: ${values}\n" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # vdk_add_pkgconfig(<name> DESCRIPTION <text> [REQUIRES <modules...>]
 #   [LIBS <libraries...>] [CFLAGS <flags...>]
 #   [STATIC_REQUIRES <modules...>] [STATIC_LIBS <flags...>])
@@ -40,17 +49,11 @@ function(vdk_add_pkgconfig name)
   endif()
   # Only the fields this layer has.
   set(VDK_PC_FIELDS "")
-  foreach(field Requires REQUIRES Requires.private STATIC_REQUIRES Cflags CFLAGS Libs LIBS Libs.private STATIC_LIBS)
-    if(NOT DEFINED key)
-      set(key ${field})
-    else()
-      if(PC_${field})
-        list(JOIN PC_${field} " " value)
-        string(APPEND VDK_PC_FIELDS "${key}: ${value}\n")
-      endif()
-      unset(key)
-    endif()
-  endforeach()
+  vdk_append_pc_field(VDK_PC_FIELDS Requires ${PC_REQUIRES})
+  vdk_append_pc_field(VDK_PC_FIELDS Requires.private ${PC_STATIC_REQUIRES})
+  vdk_append_pc_field(VDK_PC_FIELDS Cflags ${PC_CFLAGS})
+  vdk_append_pc_field(VDK_PC_FIELDS Libs ${PC_LIBS})
+  vdk_append_pc_field(VDK_PC_FIELDS Libs.private ${PC_STATIC_LIBS})
   set(VDK_PC_NAME ${name})
   set(VDK_PC_DESCRIPTION ${PC_DESCRIPTION})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/vdklib-layer.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc @ONLY)
