@@ -22,6 +22,16 @@ else()
   set(VDK_SOVERSION ${PROJECT_VERSION_MAJOR})
 endif()
 
+# vdk_find_modules(<NAME> <pkg-config modules...>)
+# Finds the modules as the imported target PkgConfig::vdklib_<NAME> for the
+# libraries to link, and notes them for the CMake package, which finds them
+# again for a host of a static build (cmake/VdkPackage.cmake).
+function(vdk_find_modules name)
+  pkg_check_modules(vdklib_${name} REQUIRED IMPORTED_TARGET ${ARGN})
+  list(JOIN ARGN " " modules)
+  set_property(GLOBAL APPEND PROPERTY VDK_FOUND_MODULES "${name}=${modules}")
+endfunction()
+
 # vdk_install_library(<target>)
 # Versions a library (VERSION/SOVERSION), makes a shared one refuse to link
 # with undefined symbols (so a host of that one layer links), and installs it

@@ -8,12 +8,22 @@
 include(CMakePackageConfigHelpers)
 
 set(VDK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vdklib)
-# Whether the config must find the libraries' own dependencies.
+# Whether the config must find the libraries' own dependencies, and the
+# pkg-config modules among them, as the build found them (vdk_find_modules).
 if(BUILD_SHARED_LIBS)
   set(VDK_STATIC_LIBRARIES FALSE)
 else()
   set(VDK_STATIC_LIBRARIES TRUE)
 endif()
+set(VDK_CONFIG_FIND_MODULES "")
+set(VDK_CONFIG_MODULE_NAMES "")
+get_property(vdk_found_modules GLOBAL PROPERTY VDK_FOUND_MODULES)
+foreach(entry IN LISTS vdk_found_modules)
+  string(REGEX MATCH "^([^=]+)=(.*)$" entry "${entry}")
+  string(APPEND VDK_CONFIG_FIND_MODULES
+    "    pkg_check_modules(vdklib_${CMAKE_MATCH_1} QUIET IMPORTED_TARGET ${CMAKE_MATCH_2})\n")
+  string(APPEND VDK_CONFIG_MODULE_NAMES " ${CMAKE_MATCH_1}")
+endforeach()
 
 install(EXPORT vdklibTargets NAMESPACE vdklib:: DESTINATION ${VDK_CMAKE_DIR})
 configure_package_config_file(
