@@ -93,8 +93,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # helper's package depends on theirs through CPACK_COMPONENT_HELPER_DEPENDS.
 get_property(vdk_libraries GLOBAL PROPERTY VDK_INSTALLED_LIBRARIES)
 list(TRANSFORM vdk_libraries REPLACE "(.+)" "$<TARGET_FILE_DIR:\\1>")
-file(GENERATE OUTPUT ${VDK_DEB_DIR}/CPackProject.cmake
-  CONTENT "set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS \"$<JOIN:$<REMOVE_DUPLICATES:${vdk_libraries}>,;>\")\n")
+set(vdk_cpack_project "set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS \"$<JOIN:$<REMOVE_DUPLICATES:${vdk_libraries}>,;>\")\n")
+if(NOT BUILD_SHARED_LIBS)
+  # The packages hold the shared libraries; a static build has none to give.
+  string(APPEND vdk_cpack_project
+    "message(FATAL_ERROR \"The Debian packages are made from a build configured with -DBUILD_SHARED_LIBS=ON\")\n")
+endif()
+file(GENERATE OUTPUT ${VDK_DEB_DIR}/CPackProject.cmake CONTENT "${vdk_cpack_project}")
 set(CPACK_PROJECT_CONFIG_FILE ${VDK_DEB_DIR}/CPackProject.cmake)
 
 set(CPACK_DEBIAN_LIBRARIES_PACKAGE_NAME ${VDK_DEB_LIBRARIES})

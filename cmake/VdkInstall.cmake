@@ -15,7 +15,7 @@ set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME development)
 
 # While the major version is 0 every minor release may change the ABI (the
 # CMake package accepts only the same minor version), so the SONAME carries
-# MAJOR.MINOR: libvdk.so.0.1. From 1.0 on it carries the major version alone.
+# MAJOR.MINOR: libvdk_core.so.0.1. From 1.0 on it carries the major version alone.
 if(PROJECT_VERSION_MAJOR EQUAL 0)
   set(VDK_SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 else()
