@@ -8,9 +8,12 @@
 // with whether both kept exactly the same points.
 #include <benchmark/benchmark.h>
 
-#include <boost/geometry.hpp>
+// Only the pieces used: the whole of boost/geometry.hpp pulls in headers
+// that announce their own deprecation.
+#include <boost/geometry/algorithms/simplify.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/strategies/cartesian/distance_projected_point.hpp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" >/dev/null
+# Only the two programs the demo runs, not the tests and benchmarks.
+cmake --build build -j"$(nproc)" --target imaging_demo installhelper_test_build >/dev/null
 pictures="$PWD/build/demo-pictures"
 mkdir -p "$pictures"
 # ImageMagick's built-in photograph of a rose, and its wizard picture at half size.

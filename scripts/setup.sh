@@ -13,6 +13,7 @@ packages=(
   liburiparser-dev libglib2.0-dev
   python3-pil imagemagick
   file rsync strace
+  dpkg-dev lintian
   poppler-utils icnsutils mupdf-tools
 )
 

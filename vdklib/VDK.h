@@ -2,6 +2,7 @@
 // kit, concern by concern (the bridges have their own, vdklib/mac/VDKMac.h).
 #pragma once
 
+#include "vdklib/VDKVersion.h"
 #include "vdklib/core/VDKCollections.h"
 #include "vdklib/core/VDKEnvironment.h"
 #include "vdklib/core/VDKGraphicsHolders.h"

@@ -11,9 +11,12 @@
 // where no such case occurs.
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
+// Only the pieces used: the whole of boost/geometry.hpp pulls in headers
+// that announce their own deprecation.
+#include <boost/geometry/algorithms/simplify.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/strategies/cartesian/distance_projected_point.hpp>
 #include <cstdint>
 #include <random>
 #include <vector>
