@@ -22,6 +22,8 @@ bool EndsWithAppSuffix(const std::string& name) {
 
 namespace {
 
+// Only a top-level key is ever looked up, so pugixml reads the XML and a few
+// lines walk the dictionary; no property-list library is needed for that.
 // The value element of `key` in the top-level dictionary; none when the file
 // cannot be read or has no such key.
 pugi::xml_node FindValue(pugi::xml_document* document, const char* path, const char* key) {

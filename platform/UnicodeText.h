@@ -1,6 +1,8 @@
 // Strict conversions between UTF-16 units and UTF-8 bytes, for the platform
 // equivalents that take or give text in either form. Nothing is replaced:
-// ill-formed input fails the whole conversion.
+// ill-formed input fails the whole conversion. Ours rather than ICU's: a
+// strict UTF-8 and UTF-16 exchange is a few lines, and the platform layer
+// then needs no text library at all.
 #pragma once
 
 #include <cstddef>

@@ -66,6 +66,9 @@ const uint8_t* BytesOf(Handle handle) { return reinterpret_cast<const uint8_t*>(
 
 }  // namespace
 
+// Icon families are edited here rather than through libicns: adding or
+// replacing one typed, length-prefixed element in a handle's bytes needs no
+// more, and libicns works on structures of its own.
 OSErr SetIconFamilyData(IconFamilyHandle iconFamily, OSType iconType, Handle h) {
   if (!iconFamily || !h) return paramErr;
   auto familyHandle = reinterpret_cast<Handle>(iconFamily);

@@ -7,7 +7,9 @@
 // practice Unicode recommends): an invalid lead byte, a sequence cut short,
 // an over-long form, an encoded surrogate, a value above U+10FFFF, an
 // unpaired UTF-16 surrogate. No unit past the source's terminator is read.
-// A null source counts as empty.
+// A null source counts as empty. Ours rather than ICU's or iconv's: the
+// runtime depends on no text library, and the two-pass count and the
+// replacement rule above are what its callers rely on.
 #pragma once
 
 #include <bit>
