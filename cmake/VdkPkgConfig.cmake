@@ -79,7 +79,7 @@ vdk_add_pkgconfig(vdklib-mac
   REQUIRES vdklib-kit
   LIBS vdk_mac vdk_iconservices vdk_coregraphics vdk_carbon vdk_applicationservices vdk_corefoundation vdk_platform
   CFLAGS "-I\${includedir}/platform"
-  STATIC_REQUIRES libmagic pugixml liburiparser glib-2.0 cairo poppler-glib
+  STATIC_REQUIRES libmagic pugixml liburiparser glib-2.0 cairo poppler-glib poppler-cpp
   STATIC_LIBS -l${CMAKE_DL_LIBS} -pthread)
 vdk_add_pkgconfig(vdklib
   DESCRIPTION "The component kit of vdklib with its bridges over its component and graphics runtimes"
