@@ -102,8 +102,9 @@ const PageGeometry* GeometryOf(CGPDFPage* page) {
   return page->geometry ? &*page->geometry : nullptr;
 }
 
-// 0, 1, 2 or 3 clockwise quarter turns, the nearest to `degrees`.
-int QuarterTurns(int degrees) {
+// 0, 1, 2 or 3 clockwise quarter turns, the nearest to `degrees` (wide
+// enough for an int turn added to the page's own).
+int QuarterTurns(long long degrees) {
   const long turns = std::lround(static_cast<double>(degrees) / 90.0);
   return static_cast<int>(((turns % 4) + 4) % 4);
 }
@@ -188,7 +189,7 @@ CGAffineTransform CGPDFPageGetDrawingTransform(CGPDFPageRef page, CGPDFBox box, 
   const PageGeometry* geometry = GeometryOf(page);
   if (!geometry || box < kCGPDFMediaBox || box > kCGPDFArtBox) return CGAffineTransformIdentity;
   const CGRect& from = geometry->boxes[static_cast<size_t>(box)];
-  const int turns = QuarterTurns(geometry->rotation + rotate);
+  const int turns = QuarterTurns(static_cast<long long>(geometry->rotation) + rotate);
   double width = from.size.width;
   double height = from.size.height;
   if (turns % 2) std::swap(width, height);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <thread>
 
@@ -270,6 +271,10 @@ TEST_F(PDFTest, DrawingTransformTurnsByThePagesOwnRotationToo) {
       {"media box, /Rotate 270 and -270 more: upright", 270, kCGPDFMediaBox, -270, {50, 100}, {250, 200}},
       {"crop box, upright", 0, kCGPDFCropBox, 0, {100, 125}, {200, 175}},
       {"crop box, /Rotate 180", 180, kCGPDFCropBox, 0, {200, 175}, {100, 125}},
+      // Turns near the ends of int: as many quarter turns as their remainders of 360.
+      {"/Rotate 90 and INT_MAX (127) more: a half turn", 90, kCGPDFMediaBox, INT_MAX, {250, 200}, {50, 100}},
+      {"/Rotate 90 and INT_MIN (-128) more: upright", 90, kCGPDFMediaBox, INT_MIN, {50, 100}, {250, 200}},
+      {"/Rotate 270 and INT_MAX - 100 (27) more", 270, kCGPDFMediaBox, INT_MAX - 100, {200, 50}, {100, 250}},
   };
   for (const Case& c : cases) {
     CGPDFDocumentRef document = DocumentOf(vdk_test::HandWrittenPdf(
