@@ -67,9 +67,15 @@ PopplerPage* PopplerPageOf(CGPDFPage& page) {
   return page.poppler;
 }
 
-CGRect RectOf(const poppler::rectf& rect) {
-  return CGRectMake(static_cast<CGFloat>(rect.x()), static_cast<CGFloat>(rect.y()),
-                    static_cast<CGFloat>(rect.width()), static_cast<CGFloat>(rect.height()));
+// The box as a CGRect; empty, (0, 0, 0, 0), when a number of it is not
+// finite (poppler reads a number too long for a double as infinity, and a
+// CGFloat overflows sooner), as NaN would pass every size check after it.
+CGRect RectOf(const poppler::rectf& box) {
+  const CGRect rect = CGRectMake(static_cast<CGFloat>(box.x()), static_cast<CGFloat>(box.y()),
+                                 static_cast<CGFloat>(box.width()), static_cast<CGFloat>(box.height()));
+  const bool finite = std::isfinite(rect.origin.x) && std::isfinite(rect.origin.y) &&
+                      std::isfinite(rect.size.width) && std::isfinite(rect.size.height);
+  return finite ? rect : CGRectMake(0, 0, 0, 0);
 }
 
 int DegreesOf(poppler::page::orientation_enum orientation) {

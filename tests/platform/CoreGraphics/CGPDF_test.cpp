@@ -255,6 +255,41 @@ TEST_F(PDFTest, EachBoxKindFollowsThePdfRules) {
   }
 }
 
+TEST_F(PDFTest, ABoxThatIsNotFiniteIsEmpty) {
+  // poppler reads a number of 400 digits as infinity, and infinity less
+  // infinity is no width at all (NaN), which no comparison with 0 catches.
+  const std::string huge(400, '9');
+  struct Case {
+    const char* what;
+    std::string entries;
+  };
+  const Case cases[] = {
+      {"both corners at infinity: NaN wide", "/MediaBox [" + huge + " 0 " + huge + " 100]"},
+      {"infinitely wide", "/MediaBox [0 0 " + huge + " 100]"},
+      {"from minus infinity", "/MediaBox [-" + huge + " 0 0 100]"},
+      {"infinitely high, turned", "/MediaBox [0 0 100 " + huge + "] /Rotate 90"},
+      {"wider than a CGFloat holds", "/MediaBox [0 0 1" + std::string(39, '0') + " 100]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGPDFDocumentRef document = DocumentOf(vdk_test::HandWrittenPdf(c.entries, "0 0 1 rg 0 0 10 10 re f\n"));
+    ASSERT_NE(document, nullptr);
+    CGPDFPageRef page = CGPDFDocumentGetPage(document, 1);
+    for (CGPDFBox box = kCGPDFMediaBox; box <= kCGPDFArtBox; ++box) {
+      const CGRect rect = CGPDFPageGetBoxRect(page, box);
+      EXPECT_EQ(rect.origin.x, 0) << "box " << box;
+      EXPECT_EQ(rect.origin.y, 0) << "box " << box;
+      EXPECT_EQ(rect.size.width, 0) << "box " << box;
+      EXPECT_EQ(rect.size.height, 0) << "box " << box;
+      const CGAffineTransform t = CGPDFPageGetDrawingTransform(page, box, CGRectMake(0, 0, 300, 300), 0, true);
+      const bool identity = t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && t.tx == 0 && t.ty == 0;
+      EXPECT_TRUE(identity) << "box " << box << ": " << t.a << " " << t.b << " " << t.c << " " << t.d << " "
+                            << t.tx << " " << t.ty;
+    }
+    CGPDFDocumentRelease(document);
+  }
+}
+
 TEST_F(PDFTest, DrawingTransformTurnsByThePagesOwnRotationToo) {
   struct Case {
     const char* what;
