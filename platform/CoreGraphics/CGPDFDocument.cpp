@@ -115,17 +115,16 @@ int QuarterTurns(long long degrees) {
   return static_cast<int>(((turns % 4) + 4) % 4);
 }
 
-// The kit never logs; poppler's C++ interface would write every repaired
-// fault of a document to the standard error.
-void IgnorePopplerMessage(const std::string&, void*) {}
-
 bool LoadReaders(CGPDFDocument& document) {
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { poppler::set_debug_error_function(IgnorePopplerMessage, nullptr); });
   const CGDataProvider& provider = *document.provider;
   if (provider.size > static_cast<size_t>(INT_MAX)) return false;  // poppler's C++ interface counts in int
   // The provider keeps the bytes alive as long as the document holds it.
   document.bytes = g_bytes_new_static(provider.data, provider.size);
+  // poppler-glib's document first, and the other only while it is open:
+  // poppler reports a document's faults through the reader whose document
+  // opened when none was, and poppler-glib's logs them at GLib's info
+  // level, which GLib does not print by default, where poppler's C++
+  // interface would write them to the standard error.
   GError* error = nullptr;
   document.poppler = poppler_document_new_from_bytes(document.bytes, nullptr, &error);
   if (error) g_error_free(error);

@@ -180,6 +180,32 @@ TEST_F(PDFTest, RefusesWhatIsNoPDF) {
   EXPECT_FLOAT_EQ(none.size.width, 0);
 }
 
+TEST_F(PDFTest, ADamagedDocumentWritesNothingToTheStandardError) {
+  // A wrong cross-reference offset, a missing info dictionary and page, a
+  // dictionary key that is no name: poppler repairs what it can and
+  // reports each fault.
+  const std::string damaged =
+      "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+      "2 0 obj << /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >> endobj\n"
+      "3 0 obj << /Type /Page 7 /Parent 2 0 R /MediaBox [0 0 100 100] >> endobj\n"
+      "trailer << /Size 4 /Root 1 0 R /Info 8 0 R >>\nstartxref\n99999\n%%EOF\n";
+  // In a child: which reader reports is settled by the first document the
+  // process opens.
+  EXPECT_EXIT(
+      {
+        unsetenv("G_MESSAGES_DEBUG");
+        for (const std::string& bytes : {damaged, std::string("%PDF-1.4\nnothing here\n")}) {
+          CGPDFDocumentRef document = DocumentOf(bytes);
+          if (document) {
+            CGPDFPageGetBoxRect(CGPDFDocumentGetPage(document, 1), kCGPDFCropBox);
+            CGPDFDocumentRelease(document);
+          }
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^$");
+}
+
 TEST_F(PDFTest, DrawingTransformCentresAndNeverScalesUp) {
   CGPDFDocumentRef document = DocumentOf(vdk_test::MakePdf(612, 792, [](cairo_t*) {}));
   CGPDFPageRef page = CGPDFDocumentGetPage(document, 1);
