@@ -70,10 +70,17 @@ URLParts SplitURL(std::string_view text) {
   return parts;
 }
 
+// The text of `parts`, which reads back as the same parts. A path starting
+// with "//" and no authority before it would read back as a host: "/." in
+// front keeps it a path, naming the same file (RFC 3986, section 5.2.4).
 std::string JoinURL(const URLParts& parts) {
   std::string text;
   if (parts.scheme) text.append(*parts.scheme).push_back(':');
-  if (parts.authority) text.append("//").append(*parts.authority);
+  if (parts.authority) {
+    text.append("//").append(*parts.authority);
+  } else if (parts.path.starts_with("//")) {
+    text.append("/.");
+  }
   text.append(parts.path);
   if (parts.query) text.append("?").append(*parts.query);
   if (parts.fragment) text.append("#").append(*parts.fragment);

@@ -51,7 +51,10 @@ CFURLRef CFURLGetBaseURL(CFURLRef url);
 // The URL resolved against its base (the URL itself, retained, when it has
 // none). "." and ".." segments go only from a relative path merged with the
 // base's folder, and a ".." above the root stays; a reference with a host
-// or a path from the root is taken as written.
+// or a path from the root is taken as written. A merged path that starts
+// with "//" under a base without a host gets "/." in front, so that it
+// does not read back as a host ("file:/a/b" and "..//x/y" give
+// "file:/.//x/y").
 CFURLRef CFURLCopyAbsoluteURL(CFURLRef url);
 // The path, still escaped, with its trailing "/" ("/dir/a%20b/"); the empty
 // string for a URL without a path or an opaque one.

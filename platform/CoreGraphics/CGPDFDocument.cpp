@@ -67,9 +67,15 @@ PopplerPage* PopplerPageOf(CGPDFPage& page) {
   return page.poppler;
 }
 
-CGRect RectOf(const poppler::rectf& rect) {
-  return CGRectMake(static_cast<CGFloat>(rect.x()), static_cast<CGFloat>(rect.y()),
-                    static_cast<CGFloat>(rect.width()), static_cast<CGFloat>(rect.height()));
+// The box as a CGRect; empty, (0, 0, 0, 0), when a number of it is not
+// finite (poppler reads a number too long for a double as infinity, and a
+// CGFloat overflows sooner), as NaN would pass every size check after it.
+CGRect RectOf(const poppler::rectf& box) {
+  const CGRect rect = CGRectMake(static_cast<CGFloat>(box.x()), static_cast<CGFloat>(box.y()),
+                                 static_cast<CGFloat>(box.width()), static_cast<CGFloat>(box.height()));
+  const bool finite = std::isfinite(rect.origin.x) && std::isfinite(rect.origin.y) &&
+                      std::isfinite(rect.size.width) && std::isfinite(rect.size.height);
+  return finite ? rect : CGRectMake(0, 0, 0, 0);
 }
 
 int DegreesOf(poppler::page::orientation_enum orientation) {
@@ -102,23 +108,23 @@ const PageGeometry* GeometryOf(CGPDFPage* page) {
   return page->geometry ? &*page->geometry : nullptr;
 }
 
-// 0, 1, 2 or 3 clockwise quarter turns, the nearest to `degrees`.
-int QuarterTurns(int degrees) {
+// 0, 1, 2 or 3 clockwise quarter turns, the nearest to `degrees` (wide
+// enough for an int turn added to the page's own).
+int QuarterTurns(long long degrees) {
   const long turns = std::lround(static_cast<double>(degrees) / 90.0);
   return static_cast<int>(((turns % 4) + 4) % 4);
 }
 
-// The kit never logs; poppler's C++ interface would write every repaired
-// fault of a document to the standard error.
-void IgnorePopplerMessage(const std::string&, void*) {}
-
 bool LoadReaders(CGPDFDocument& document) {
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { poppler::set_debug_error_function(IgnorePopplerMessage, nullptr); });
   const CGDataProvider& provider = *document.provider;
   if (provider.size > static_cast<size_t>(INT_MAX)) return false;  // poppler's C++ interface counts in int
   // The provider keeps the bytes alive as long as the document holds it.
   document.bytes = g_bytes_new_static(provider.data, provider.size);
+  // poppler-glib's document first, and the other only while it is open:
+  // poppler reports a document's faults through the reader whose document
+  // opened when none was, and poppler-glib's logs them at GLib's info
+  // level, which GLib does not print by default, where poppler's C++
+  // interface would write them to the standard error.
   GError* error = nullptr;
   document.poppler = poppler_document_new_from_bytes(document.bytes, nullptr, &error);
   if (error) g_error_free(error);
@@ -188,7 +194,7 @@ CGAffineTransform CGPDFPageGetDrawingTransform(CGPDFPageRef page, CGPDFBox box, 
   const PageGeometry* geometry = GeometryOf(page);
   if (!geometry || box < kCGPDFMediaBox || box > kCGPDFArtBox) return CGAffineTransformIdentity;
   const CGRect& from = geometry->boxes[static_cast<size_t>(box)];
-  const int turns = QuarterTurns(geometry->rotation + rotate);
+  const int turns = QuarterTurns(static_cast<long long>(geometry->rotation) + rotate);
   double width = from.size.width;
   double height = from.size.height;
   if (turns % 2) std::swap(width, height);

@@ -45,7 +45,9 @@ enum : CGPDFBox {
 // PDF format defines it: the media box; the crop box, the media box unless
 // the page names one; the bleed, trim and art boxes, the crop box unless
 // named; each clipped to the media box. The null rectangle (0, 0, 0, 0) for
-// a null page or an unknown kind.
+// a null page, an unknown kind, and a box with a number that is not finite
+// (a number too long for a double or too large for a CGFloat), which is
+// taken as empty.
 CGRect CGPDFPageGetBoxRect(CGPDFPageRef page, CGPDFBox box);
 
 // How the page turns itself when shown (its /Rotate): 0, 90, 180 or 270

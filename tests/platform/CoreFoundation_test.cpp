@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,45 @@ TEST_F(CoreFoundation, RelativeReferencesResolveTheOlderWay) {
   Owned url(TextURL("g", static_cast<CFURLRef>(host.object)));
   Owned absolute(CFURLCopyAbsoluteURL(static_cast<CFURLRef>(url.object)));
   EXPECT_EQ(UTF8(CFURLGetString(static_cast<CFURLRef>(absolute.object))), "http://a/g");
+}
+
+TEST_F(CoreFoundation, AMergedPathNeverReadsAsAHost) {
+  // Against a base without a host, removing dots can leave a path that
+  // starts with "//": written after the scheme, it would read back as a
+  // host neither URL had. "/." in front keeps it a path to the same file.
+  struct Row {
+    const char* base;
+    const char* reference;
+    const char* absolute;
+    const char* path;   // CFURLCopyPath of the absolute text read back, and its file-system form
+    const char* named;  // the file that path names
+  };
+  const Row rows[] = {
+      {"file:/a/b", "..//evil/x", "file:/.//evil/x", "/.//evil/x", "/evil/x"},
+      {"http:/a/b", "..//evil/x", "http:/.//evil/x", "/.//evil/x", "/evil/x"},
+      {"x:/", ".//evil/x", "x:/.//evil/x", "/.//evil/x", "/evil/x"},
+      {"file:/srv/www/", "../..//etc/passwd", "file:/.//etc/passwd", "/.//etc/passwd", "/etc/passwd"},
+      {"file:/srv/www/", "../..//etc/passwd?q#f", "file:/.//etc/passwd?q#f", "/.//etc/passwd", "/etc/passwd"},
+      // An empty host is a host: the path after it stays as merged.
+      {"file:///a/b", "..//evil/x", "file:////evil/x", "//evil/x", "/evil/x"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.base) + " + " + row.reference);
+    Owned base(TextURL(row.base));
+    Owned url(TextURL(row.reference, static_cast<CFURLRef>(base.object)));
+    ASSERT_TRUE(url.object);
+    Owned absolute(CFURLCopyAbsoluteURL(static_cast<CFURLRef>(url.object)));
+    ASSERT_TRUE(absolute.object);
+    const std::string text = UTF8(CFURLGetString(static_cast<CFURLRef>(absolute.object)));
+    EXPECT_EQ(text, row.absolute);
+    Owned readBack(TextURL(text));
+    ASSERT_TRUE(readBack.object);
+    Owned path(CFURLCopyPath(static_cast<CFURLRef>(readBack.object)));
+    EXPECT_EQ(UTF8(static_cast<CFStringRef>(path.object)), row.path);
+    const std::string fileSystemPath = FileSystemRepresentation(static_cast<CFURLRef>(url.object), true);
+    EXPECT_EQ(fileSystemPath, row.path);
+    EXPECT_EQ(std::filesystem::path(fileSystemPath).lexically_normal().string(), row.named);
+  }
 }
 
 TEST_F(CoreFoundation, AnIPv6HostMayCarryAZone) {

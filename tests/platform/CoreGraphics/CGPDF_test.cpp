@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <thread>
 
@@ -179,6 +180,32 @@ TEST_F(PDFTest, RefusesWhatIsNoPDF) {
   EXPECT_FLOAT_EQ(none.size.width, 0);
 }
 
+TEST_F(PDFTest, ADamagedDocumentWritesNothingToTheStandardError) {
+  // A wrong cross-reference offset, a missing info dictionary and page, a
+  // dictionary key that is no name: poppler repairs what it can and
+  // reports each fault.
+  const std::string damaged =
+      "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+      "2 0 obj << /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >> endobj\n"
+      "3 0 obj << /Type /Page 7 /Parent 2 0 R /MediaBox [0 0 100 100] >> endobj\n"
+      "trailer << /Size 4 /Root 1 0 R /Info 8 0 R >>\nstartxref\n99999\n%%EOF\n";
+  // In a child: which reader reports is settled by the first document the
+  // process opens.
+  EXPECT_EXIT(
+      {
+        unsetenv("G_MESSAGES_DEBUG");
+        for (const std::string& bytes : {damaged, std::string("%PDF-1.4\nnothing here\n")}) {
+          CGPDFDocumentRef document = DocumentOf(bytes);
+          if (document) {
+            CGPDFPageGetBoxRect(CGPDFDocumentGetPage(document, 1), kCGPDFCropBox);
+            CGPDFDocumentRelease(document);
+          }
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^$");
+}
+
 TEST_F(PDFTest, DrawingTransformCentresAndNeverScalesUp) {
   CGPDFDocumentRef document = DocumentOf(vdk_test::MakePdf(612, 792, [](cairo_t*) {}));
   CGPDFPageRef page = CGPDFDocumentGetPage(document, 1);
@@ -254,6 +281,41 @@ TEST_F(PDFTest, EachBoxKindFollowsThePdfRules) {
   }
 }
 
+TEST_F(PDFTest, ABoxThatIsNotFiniteIsEmpty) {
+  // poppler reads a number of 400 digits as infinity, and infinity less
+  // infinity is no width at all (NaN), which no comparison with 0 catches.
+  const std::string huge(400, '9');
+  struct Case {
+    const char* what;
+    std::string entries;
+  };
+  const Case cases[] = {
+      {"both corners at infinity: NaN wide", "/MediaBox [" + huge + " 0 " + huge + " 100]"},
+      {"infinitely wide", "/MediaBox [0 0 " + huge + " 100]"},
+      {"from minus infinity", "/MediaBox [-" + huge + " 0 0 100]"},
+      {"infinitely high, turned", "/MediaBox [0 0 100 " + huge + "] /Rotate 90"},
+      {"wider than a CGFloat holds", "/MediaBox [0 0 1" + std::string(39, '0') + " 100]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGPDFDocumentRef document = DocumentOf(vdk_test::HandWrittenPdf(c.entries, "0 0 1 rg 0 0 10 10 re f\n"));
+    ASSERT_NE(document, nullptr);
+    CGPDFPageRef page = CGPDFDocumentGetPage(document, 1);
+    for (CGPDFBox box = kCGPDFMediaBox; box <= kCGPDFArtBox; ++box) {
+      const CGRect rect = CGPDFPageGetBoxRect(page, box);
+      EXPECT_EQ(rect.origin.x, 0) << "box " << box;
+      EXPECT_EQ(rect.origin.y, 0) << "box " << box;
+      EXPECT_EQ(rect.size.width, 0) << "box " << box;
+      EXPECT_EQ(rect.size.height, 0) << "box " << box;
+      const CGAffineTransform t = CGPDFPageGetDrawingTransform(page, box, CGRectMake(0, 0, 300, 300), 0, true);
+      const bool identity = t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && t.tx == 0 && t.ty == 0;
+      EXPECT_TRUE(identity) << "box " << box << ": " << t.a << " " << t.b << " " << t.c << " " << t.d << " "
+                            << t.tx << " " << t.ty;
+    }
+    CGPDFDocumentRelease(document);
+  }
+}
+
 TEST_F(PDFTest, DrawingTransformTurnsByThePagesOwnRotationToo) {
   struct Case {
     const char* what;
@@ -270,6 +332,10 @@ TEST_F(PDFTest, DrawingTransformTurnsByThePagesOwnRotationToo) {
       {"media box, /Rotate 270 and -270 more: upright", 270, kCGPDFMediaBox, -270, {50, 100}, {250, 200}},
       {"crop box, upright", 0, kCGPDFCropBox, 0, {100, 125}, {200, 175}},
       {"crop box, /Rotate 180", 180, kCGPDFCropBox, 0, {200, 175}, {100, 125}},
+      // Turns near the ends of int: as many quarter turns as their remainders of 360.
+      {"/Rotate 90 and INT_MAX (127) more: a half turn", 90, kCGPDFMediaBox, INT_MAX, {250, 200}, {50, 100}},
+      {"/Rotate 90 and INT_MIN (-128) more: upright", 90, kCGPDFMediaBox, INT_MIN, {50, 100}, {250, 200}},
+      {"/Rotate 270 and INT_MAX - 100 (27) more", 270, kCGPDFMediaBox, INT_MAX - 100, {200, 50}, {100, 250}},
   };
   for (const Case& c : cases) {
     CGPDFDocumentRef document = DocumentOf(vdk_test::HandWrittenPdf(
