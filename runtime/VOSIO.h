@@ -62,7 +62,8 @@ class VOSIOFactory : public VOSInterface {
 
   // A new, empty stream over bytes in memory, ready for reading and writing
   // from position 0; it grows as it is written (up to 4 GiB less one byte)
-  // and a write past its end fills the gap with zeros. It has no file: Open
+  // and a write of some bytes past its end fills the gap with zeros (as a
+  // file, a write of nothing there leaves the size). It has no file: Open
   // fails and changes nothing, Close empties it.
   virtual bool CreateMemoryIO(VOSIO** result) {
     if (result) *result = nullptr;
