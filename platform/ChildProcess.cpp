@@ -1,8 +1,11 @@
 #include "platform/ChildProcess.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -19,6 +22,9 @@ void CloseAboveStandardAtExec(int highest) {
   for (int fd = 3; fd <= highest; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+// Default actions first, the empty mask after: a signal that arrived while
+// the mask held it is then delivered to the default action, never to a
+// handler of the parent's.
 void ResetSignals() {
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
@@ -32,7 +38,18 @@ void ResetSignals() {
 
 ChildProcessPreparation::ChildProcessPreparation() : highestDescriptor_(HighestDescriptor()) {}
 
-void ChildProcessPreparation::ApplyInChild() const {
-  CloseAboveStandardAtExec(highestDescriptor_);
-  ResetSignals();
+pid_t ChildProcessPreparation::Fork() const {
+  sigset_t all, kept;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &kept);
+  const pid_t child = fork();
+  if (child == 0) {
+    CloseAboveStandardAtExec(highestDescriptor_);
+    ResetSignals();
+    return 0;
+  }
+  const int error = errno;
+  pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+  errno = error;
+  return child;
 }

@@ -3,10 +3,11 @@
 // Such a name may stand for anything: a FIFO, whose plain open waits for a
 // writer for ever; a device such as /dev/zero, which never ends; a folder;
 // or a file far larger than the memory it would be read into. The reader
-// opens without blocking, asks the opened descriptor (not the name, which
-// may change in between) what it is, takes regular files only, refuses one
-// above the caller's bound before reading anything, and reads through that
-// one descriptor.
+// first takes a bare reference to the name (which opens nothing: opening a
+// device may have effects of its own), asks that reference (not the name,
+// which may change in between) what it is, opens regular files only and
+// only through it, refuses one above the caller's bound before reading
+// anything, and reads through that one descriptor.
 #pragma once
 
 #include <cstddef>

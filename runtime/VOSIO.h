@@ -22,6 +22,9 @@ class VOSIO : public VOSInterface {
  public:
   // Opens the file at the path (wide text, written to the file system as
   // UTF-8) in one of the modes above. A stream that is open is closed first.
+  // Only a regular file opens; anything else at the path (a FIFO, a device,
+  // a folder) is refused without being opened, and so is a path with a
+  // character that has no UTF-8 form.
   virtual bool Open(const VOSCHAR* path, uint32_t mode) = 0;
   virtual void Close() = 0;
   // Reads up to `count` whole elements of `elementSize` bytes; *done (if
@@ -59,7 +62,8 @@ class VOSIOFactory : public VOSInterface {
 
   // A new, empty stream over bytes in memory, ready for reading and writing
   // from position 0; it grows as it is written (up to 4 GiB less one byte)
-  // and a write past its end fills the gap with zeros. It has no file: Open
+  // and a write of some bytes past its end fills the gap with zeros (as a
+  // file, a write of nothing there leaves the size). It has no file: Open
   // fails and changes nothing, Close empties it.
   virtual bool CreateMemoryIO(VOSIO** result) {
     if (result) *result = nullptr;
@@ -76,14 +80,17 @@ class VOSIOFactory : public VOSInterface {
   //   (resolved once, before anything is written; a loop, or more than 40
   //   links, fails): that file gets the bytes, the links stay as they are.
   // - No file there (or a dangling link): a new one is made (mode 0644
-  //   before the umask) beside and renamed into place. Atomic.
+  //   before the umask) beside and renamed into place, never over a file
+  //   that came to the name meanwhile (that one is then replaced as below).
+  //   Atomic.
   // - A regular file with one name, whose mode, owner and group the new
   //   file can be given (root may give any owner and group, other users
   //   their own groups): the bytes go to a new file beside it, which gets
   //   those attributes, is synced and renamed over it; then the folder is
-  //   synced. Atomic: a reader, and a crash, see the old file whole or the
-  //   new one whole. A failure leaves the old file as it was and no new file
-  //   behind.
+  //   synced (best effort: the file's own bytes are synced already). Atomic:
+  //   a reader, and a crash, see the old file whole or the new one whole. A
+  //   failure leaves the old file as it was and no new file behind. A
+  //   running program's file is replaced so too.
   // - Otherwise (the file has other names, an owner or group this process
   //   cannot give, or a folder it cannot create in): the file is written in
   //   place, keeping its node, its names, mode, owner and group: opened
@@ -92,9 +99,12 @@ class VOSIOFactory : public VOSInterface {
   //   see it part written. This is the only path that can damage.
   // - A file this process may not write is refused, untouched, even where
   //   its folder would let a new file take its place; so is anything but a
-  //   regular file at the end of the links (a folder, a FIFO, a device).
-  // True when every byte is on disk and synced. On failure nothing is
-  // reported but false; no temporary file is left on any path.
+  //   regular file at the end of the links (a folder, a FIFO, a device),
+  //   which is never opened; and so is a path with a character that has no
+  //   UTF-8 form (a lone surrogate, a value above U+10FFFF), which would
+  //   name another file.
+  // True when every byte of the file is on disk and synced. On failure
+  // nothing is reported but false; no temporary file is left on any path.
   virtual bool ReplaceFileContents(const VOSCHAR* path, VOSIO* contents) {
     (void)path;
     (void)contents;

@@ -51,8 +51,10 @@ OSStatus CodeForExecError(int error) {
 
 // Starts the program in a grandchild, so that it belongs to no one here, in
 // a session of its own. Everything is prepared before forking: the children
-// only fork, exec, write to a pipe and exit. Returns once the exec succeeded
-// (the exec pipe closes) or failed (the error comes through it).
+// only fork, exec, write to a pipe and exit; the middle child, a copy of a
+// process that may have other threads, forks with _Fork, which unlike fork
+// is async-signal-safe. Returns once the exec succeeded (the exec pipe
+// closes) or failed (the error comes through it).
 OSStatus StartDetached(const std::string& executable, const std::vector<std::string>& arguments, pid_t* started) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -61,13 +63,12 @@ OSStatus StartDetached(const std::string& executable, const std::vector<std::str
   Pipe started_pid, exec_status;
   if (!started_pid.Open() || !exec_status.Open()) return ioErr;
 
-  const pid_t child = fork();
+  const pid_t child = preparation.Fork();
   if (child < 0) return memFullErr;
   if (child == 0) {
-    const pid_t grandchild = fork();
+    const pid_t grandchild = _Fork();
     if (grandchild == 0) {
       setsid();
-      preparation.ApplyInChild();
       execv(executable.c_str(), argv.data());
       const int error = errno;
       (void)!::write(exec_status.write.get(), &error, sizeof error);

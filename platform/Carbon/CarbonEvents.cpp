@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -71,13 +73,18 @@ class MainQueue {
     return noErr;
   }
 
+  // Once this returns, the handler is not running and will not run: a
+  // removal from another thread waits for a call of it under way to end.
+  // One from the thread that is calling it (the handler itself, or one it
+  // calls) cannot wait for itself, and returns at once.
   OSStatus Remove(EventHandlerRef handler) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> guard(lock_);
     const auto found = std::find_if(handlers_.begin(), handlers_.end(),
                                     [&](const auto& installed) { return installed.get() == handler; });
     if (found == handlers_.end()) return paramErr;
     (*found)->removed = true;  // a dispatch under way holds it and skips it
     handlers_.erase(found);
+    callEnded_.wait(guard, [&] { return !CalledElsewhere(handler); });
     return noErr;
   }
 
@@ -115,16 +122,34 @@ class MainQueue {
       }
     }
     for (const auto& candidate : candidates) {
-      if (StillInstalled(*candidate) &&
-          candidate->handler(nullptr, event, candidate->userData) != eventNotHandledErr) {
-        return;
-      }
+      if (Call(*candidate, event) != eventNotHandledErr) return;
     }
   }
 
-  bool StillInstalled(const OpaqueEventHandlerRef& handler) {
-    std::lock_guard<std::mutex> guard(lock_);
-    return !handler.removed;
+  // Calls the handler unless it was removed meanwhile, noting the call
+  // under way for the time it runs, so that a removal elsewhere waits.
+  OSStatus Call(OpaqueEventHandlerRef& handler, EventRef event) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (handler.removed) return eventNotHandledErr;
+      calls_.push_back({&handler, std::this_thread::get_id()});
+    }
+    const OSStatus status = handler.handler(nullptr, event, handler.userData);
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      calls_.erase(std::find_if(calls_.begin(), calls_.end(),
+                                [&](const CallUnderWay& call) { return call.handler == &handler; }));
+    }
+    callEnded_.notify_all();
+    return status;
+  }
+
+  // Whether a call of the handler is under way on another thread than this
+  // one. Called with the lock held.
+  bool CalledElsewhere(const OpaqueEventHandlerRef* handler) const {
+    return std::any_of(calls_.begin(), calls_.end(), [&](const CallUnderWay& call) {
+      return call.handler == handler && call.thread != std::this_thread::get_id();
+    });
   }
 
   static bool Wants(const OpaqueEventHandlerRef& handler, EventRef event) {
@@ -140,6 +165,14 @@ class MainQueue {
   bool deliveryScheduled_ = false;
   // Shared with the dispatch under way, which may outlive a removal.
   std::vector<std::shared_ptr<OpaqueEventHandlerRef>> handlers_;
+  // The handler calls running now, innermost last (a handler may run the
+  // loop again), and the thread of each.
+  struct CallUnderWay {
+    const OpaqueEventHandlerRef* handler;
+    std::thread::id thread;
+  };
+  std::vector<CallUnderWay> calls_;
+  std::condition_variable callEnded_;
 };
 
 }  // namespace

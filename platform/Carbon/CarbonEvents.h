@@ -10,8 +10,12 @@
 // eventNotHandledErr (handlers receive a null EventHandlerCallRef: there is
 // no CallNextEventHandler; answering eventNotHandledErr passes the event on).
 // A handler removed while an event is delivered (by another handler, so that
-// its owner may free its user data at once) is not called for it any more;
-// a removal from another thread cannot stop a call that has already begun.
+// its owner may free its user data at once) is not called for it any more.
+// Once RemoveEventHandler returns, the handler is neither running nor will
+// run, so its user data may be freed: a removal from another thread waits
+// for a call of it under way to end (so a handler must never wait for a
+// thread that removes it); one from the delivering thread itself (inside
+// the handler) returns at once.
 // A host installs its command handler with:
 //
 //   static OSStatus OnCommand(EventHandlerCallRef, EventRef event, void* host) {

@@ -3,6 +3,7 @@
 // descriptor into a program this process starts.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -38,12 +39,34 @@ class ScopedFd {
 
 // Opens `name` relative to the folder descriptor `folder` (AT_FDCWD for the
 // working folder, where `name` may be any path) with the open(2) `flags`
-// and, when they create, `mode`. The open itself does not block
-// (O_NONBLOCK) and takes no controlling terminal; the descriptor closes on
-// exec. Anything but a regular file is refused after the open (EISDIR for a
-// folder, ENXIO otherwise), so that neither a FIFO nor a device is ever
-// read or written. The descriptor returned blocks as usual. Invalid (errno
-// set) on failure. An interrupted open is retried.
+// and, when they create, `mode`. Only a regular file is ever opened: the
+// name is first taken as a bare reference (O_PATH, which opens nothing),
+// asked what it is, and only a regular file is then opened for real through
+// that reference, so that neither a FIFO nor a device is ever opened, read
+// or written (opening a device has effects of its own: a watchdog arms, a
+// tape rewinds). A folder is refused with EISDIR, a symbolic link under
+// O_NOFOLLOW with ELOOP, anything else with ENXIO. With O_CREAT and no file
+// there, the file is created by the open itself (with O_EXCL nothing that
+// already is at the name is touched; without it only something put there
+// in between could be other than a new file, and is refused after the
+// open). The open does not block and takes no controlling terminal; the
+// descriptor closes on exec and blocks as usual. Invalid (errno set) on
+// failure. An interrupted open is retried. Needs /proc (ENOENT without it).
+//
+// platform/GuardedFile.cpp opens the same way for its own reads: the
+// runtime depends on nothing, so neither can call the other; keep the two
+// alike.
 ScopedFd OpenRegularFileAt(int folder, const char* name, int flags, mode_t mode = 0);
+
+// The bare reference (O_PATH) to the regular file at `name`, its status in
+// *info: the first step of OpenRegularFileAt, for a caller that decides
+// from the status how to open it. `flags` may hold O_NOFOLLOW. Errors as
+// OpenRegularFileAt's.
+ScopedFd OpenRegularFileReferenceAt(int folder, const char* name, int flags, struct stat* info);
+
+// Opens the file a reference from OpenRegularFileReferenceAt designates,
+// with `flags` (neither O_CREAT nor O_NOFOLLOW), and checks that it is the
+// node `info` describes.
+ScopedFd ReopenRegularFile(int reference, const struct stat& info, int flags);
 
 }  // namespace vos_local

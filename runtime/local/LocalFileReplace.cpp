@@ -15,8 +15,8 @@ namespace vos_local {
 ssize_t FileReplaceCalls::Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 int FileReplaceCalls::Sync(int fd) { return ::fsync(fd); }
 int FileReplaceCalls::Truncate(int fd) { return ::ftruncate(fd, 0); }
-int FileReplaceCalls::Rename(int folder, const char* from, const char* to) {
-  return ::renameat(folder, from, folder, to);
+int FileReplaceCalls::Rename(int folder, const char* from, const char* to, unsigned flags) {
+  return ::renameat2(folder, from, folder, to, flags);
 }
 
 namespace {
@@ -51,6 +51,10 @@ bool FollowLinks(std::string path, std::string* resolved) {
     struct stat info {};
     const bool found = ::lstat(path.c_str(), &info) == 0;
     if (!found && errno != ENOENT) return false;
+    if (found && !S_ISLNK(info.st_mode) && !S_ISREG(info.st_mode)) {  // refused before anything opens it
+      errno = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+      return false;
+    }
     if (!found || !S_ISLNK(info.st_mode)) {  // nothing there is a file to make
       *resolved = std::move(path);
       return true;
@@ -108,10 +112,13 @@ bool GiveAttributes(int fd, const struct stat& old) {
   return now.st_uid == old.st_uid && now.st_gid == old.st_gid && (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
-enum class Outcome { kReplaced, kFailed, kCannotTakeItsPlace };
+// kNameTaken: a file came to the name after it was found free.
+enum class Outcome { kReplaced, kFailed, kCannotTakeItsPlace, kNameTaken };
 
 // A new file in the folder, under a short name of its own that fits wherever
-// the target's name fits; invalid when none could be made.
+// the target's name fits; invalid when none could be made. Created by the
+// open alone (O_EXCL: a regular file of its own), so that no later step can
+// fail and leave it behind.
 ScopedFd CreateBeside(int folder, mode_t mode, std::string* name) {
   static std::atomic<unsigned long> counter{0};
   ScopedFd file;
@@ -124,7 +131,8 @@ ScopedFd CreateBeside(int folder, mode_t mode, std::string* name) {
 }
 
 // Writes the bytes to a new file beside `name`, gives it the attributes of
-// `old` (null when there is no old file) and renames it over `name`.
+// `old` (null when there is no old file, and then nothing may take the name
+// meanwhile) and renames it over `name`.
 Outcome WriteBesideAndRename(int folder, const std::string& name, std::string_view bytes, const struct stat* old,
                              FileReplaceCalls& calls) {
   std::string temporary;
@@ -135,12 +143,15 @@ Outcome WriteBesideAndRename(int folder, const std::string& name, std::string_vi
   Outcome outcome = Outcome::kFailed;
   if (old && !GiveAttributes(file.get(), *old)) {
     outcome = Outcome::kCannotTakeItsPlace;
-  } else if (WriteAll(file.get(), bytes, calls) && calls.Sync(file.get()) == 0 &&
-             calls.Rename(folder, temporary.c_str(), name.c_str()) == 0) {
-    // The new bytes are durable and in place; a folder that cannot be synced
-    // only leaves the rename's durability to the file system's own schedule.
-    calls.Sync(folder);
-    return Outcome::kReplaced;
+  } else if (WriteAll(file.get(), bytes, calls) && calls.Sync(file.get()) == 0) {
+    if (calls.Rename(folder, temporary.c_str(), name.c_str(), old ? 0 : RENAME_NOREPLACE) == 0) {
+      // Best effort: the new bytes are durable and in place; a folder that
+      // cannot be synced only leaves the rename's durability to the file
+      // system's own schedule.
+      calls.Sync(folder);
+      return Outcome::kReplaced;
+    }
+    if (!old && errno == EEXIST) outcome = Outcome::kNameTaken;
   }
   const KeepErrno keep;
   ::unlinkat(folder, temporary.c_str(), 0);
@@ -150,6 +161,23 @@ Outcome WriteBesideAndRename(int folder, const std::string& name, std::string_vi
 // Writes the bytes over the open file's own.
 bool WriteInPlace(int file, std::string_view bytes, FileReplaceCalls& calls) {
   return calls.Truncate(file) == 0 && WriteAll(file, bytes, calls) && calls.Sync(file) == 0;
+}
+
+// Gives the regular file that `reference` designates the bytes: by a new
+// file renamed over it where that file can take its place whole, else in
+// place.
+bool ReplaceExisting(int folder, const std::string& name, int reference, const struct stat& old,
+                     std::string_view bytes, FileReplaceCalls& calls) {
+  // A file this process may not write is not replaced either, whatever its
+  // folder allows (as an editor would refuse). Asked, not opened: a running
+  // program's file may not be opened for writing, yet may be replaced.
+  if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  if (old.st_nlink == 1) {
+    const Outcome outcome = WriteBesideAndRename(folder, name, bytes, &old, calls);
+    if (outcome != Outcome::kCannotTakeItsPlace) return outcome == Outcome::kReplaced;
+  }
+  const ScopedFd file = ReopenRegularFile(reference, old, O_WRONLY);
+  return file.valid() && WriteInPlace(file.get(), bytes, calls);
 }
 
 }  // namespace
@@ -164,20 +192,18 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, FileRe
   }
   const ScopedFd folder = OpenFolder(FolderOf(resolved));
   if (!folder.valid()) return false;
-  // Opened for writing first: a file this process may not write is not
-  // replaced either, whatever its folder allows (as an editor would refuse).
-  const ScopedFd existing = OpenRegularFileAt(folder.get(), name.c_str(), O_WRONLY | O_NOFOLLOW);
-  if (!existing.valid()) {
-    return errno == ENOENT &&
-           WriteBesideAndRename(folder.get(), name, bytes, nullptr, calls) == Outcome::kReplaced;
+  // Twice at most: a file that comes to a free name while the new one is
+  // written is then replaced as any existing file.
+  for (int look = 0; look < 2; ++look) {
+    struct stat old {};
+    const ScopedFd reference = OpenRegularFileReferenceAt(folder.get(), name.c_str(), O_NOFOLLOW, &old);
+    if (reference.valid()) return ReplaceExisting(folder.get(), name, reference.get(), old, bytes, calls);
+    if (errno != ENOENT) return false;
+    const Outcome outcome = WriteBesideAndRename(folder.get(), name, bytes, nullptr, calls);
+    if (outcome != Outcome::kNameTaken) return outcome == Outcome::kReplaced;
   }
-  struct stat old {};
-  if (::fstat(existing.get(), &old) != 0) return false;
-  if (old.st_nlink == 1) {
-    const Outcome outcome = WriteBesideAndRename(folder.get(), name, bytes, &old, calls);
-    if (outcome != Outcome::kCannotTakeItsPlace) return outcome == Outcome::kReplaced;
-  }
-  return WriteInPlace(existing.get(), bytes, calls);
+  errno = EEXIST;
+  return false;
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes) {

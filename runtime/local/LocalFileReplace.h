@@ -20,11 +20,13 @@ class FileReplaceCalls {
   virtual ssize_t Write(int fd, const void* data, size_t size);
   virtual int Sync(int fd);  // fsync
   virtual int Truncate(int fd);  // ftruncate to 0
-  virtual int Rename(int folder, const char* from, const char* to);  // renameat within `folder`
+  // renameat2 within `folder`; `flags` 0 or RENAME_NOREPLACE.
+  virtual int Rename(int folder, const char* from, const char* to, unsigned flags);
 };
 
 // Gives the file at `path` (UTF-8) exactly `bytes`. False on failure, with
-// errno as the failing call left it.
+// errno as the failing call left it (a failed sync of the folder after the
+// rename is no failure: the file's own bytes are synced by then).
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, FileReplaceCalls& calls);
 bool ReplaceFileContents(const std::string& path, std::string_view bytes);
 

@@ -59,9 +59,10 @@ class FileStream final : public RefCounted<VOSIO> {
   bool Open(const VOSCHAR* path, uint32_t mode) override {
     Close();
     const int flags = OpenFlagsOf(mode);
-    if (!path || !*path || flags < 0) return Fail();
+    std::string name;
+    if (!path || !*path || flags < 0 || !ToUTF8Exactly(path, &name)) return Fail();
     // Only regular files: a FIFO would block the open, a device never end.
-    fd_ = OpenRegularFileAt(AT_FDCWD, ToUTF8(path).c_str(), flags, 0644).release();
+    fd_ = OpenRegularFileAt(AT_FDCWD, name.c_str(), flags, 0644).release();
     if (fd_ < 0) return Fail();
     state_ = VOS_IO_STATE_READY;
     return true;
@@ -221,8 +222,12 @@ class MemoryStream final : public RefCounted<VOSIO> {
     if (!buffer || elementSize == 0) return Fail();
     const size_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
     const size_t whole = std::min<size_t>(count, left / elementSize);
-    std::memcpy(buffer, bytes_.data() + position_, whole * elementSize);
-    position_ += whole * elementSize;
+    // Only a read that moves bytes touches the buffer: an empty one has no
+    // data() to copy from, and a position past the end no byte there.
+    if (whole > 0) {
+      std::memcpy(buffer, bytes_.data() + position_, whole * elementSize);
+      position_ += whole * elementSize;
+    }
     if (done) *done = static_cast<uint32_t>(whole);
     if (whole == 0 && count != 0) {
       state_ = VOS_IO_STATE_END;
@@ -236,6 +241,10 @@ class MemoryStream final : public RefCounted<VOSIO> {
     if (done) *done = 0;
     if ((!buffer && count) || elementSize == 0) return Fail();
     const size_t size = size_t{elementSize} * count;
+    if (size == 0) {  // as a file: writing nothing at a position past the end leaves the size
+      state_ = VOS_IO_STATE_READY;
+      return true;
+    }
     if (position_ + size > kMostBytes) return Fail();
     if (position_ + size > bytes_.size()) {
       try {
@@ -244,7 +253,7 @@ class MemoryStream final : public RefCounted<VOSIO> {
         return Fail();
       }
     }
-    if (size) std::memcpy(bytes_.data() + position_, buffer, size);
+    std::memcpy(bytes_.data() + position_, buffer, size);
     position_ += size;
     if (done) *done = count;
     state_ = VOS_IO_STATE_READY;
@@ -299,14 +308,14 @@ class LocalIOFactory final : public RefCounted<VOSIOFactory, &VOS_IO_FACTORY_GUI
   }
   bool CreateMemoryIO(VOSIO** result) override { return HandOut<VOSIO>(new MemoryStream(), result); }
   bool ReplaceFileContents(const VOSCHAR* path, VOSIO* contents) override {
-    if (!path || !*path || !contents) return false;
-    std::string bytes;
+    std::string name, bytes;
+    if (!path || !*path || !contents || !ToUTF8Exactly(path, &name)) return false;
     try {
       if (!ReadWholeStream(contents, &bytes)) return false;
     } catch (const std::bad_alloc&) {
       return false;
     }
-    return vos_local::ReplaceFileContents(ToUTF8(path), bytes);
+    return vos_local::ReplaceFileContents(name, bytes);
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -36,12 +37,15 @@ class LocalFileSystem final : public RefCounted<VOSFileSystem> {
     return HandOut(NewString(name.substr(dot + 1)), extension);
   }
   bool Rename(const VOSCHAR* from, const VOSCHAR* to) override {
-    if (!from || !*from || !to || !*to) return false;
-    return ::rename(ToUTF8(from).c_str(), ToUTF8(to).c_str()) == 0;
+    std::string source, target;
+    if (!from || !*from || !to || !*to || !ToUTF8Exactly(from, &source) || !ToUTF8Exactly(to, &target))
+      return false;
+    return ::rename(source.c_str(), target.c_str()) == 0;
   }
   bool Remove(const VOSCHAR* path) override {
-    if (!path || !*path) return false;
-    return ::unlink(ToUTF8(path).c_str()) == 0;
+    std::string name;
+    if (!path || !*path || !ToUTF8Exactly(path, &name)) return false;
+    return ::unlink(name.c_str()) == 0;
   }
 };
 

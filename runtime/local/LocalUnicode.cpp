@@ -360,4 +360,13 @@ std::string ToUTF8(const VOSCHAR* text) {
   return bytes;
 }
 
+bool ToUTF8Exactly(const VOSCHAR* text, std::string* bytes) {
+  bytes->clear();
+  for (const VOSCHAR* p = text; p && *p; ++p) {
+    if (ScalarOf(*p) != static_cast<uint32_t>(*p)) return false;
+  }
+  *bytes = ToUTF8(text);
+  return true;
+}
+
 }  // namespace vos_local

@@ -47,6 +47,12 @@ std::wstring DecodeUTF8(std::string_view bytes);
 // Convenience forms for the runtime's own use.
 std::string ToUTF8(const VOSCHAR* text);
 
+// The UTF-8 form of a text that has one: false, with *bytes empty, when a
+// character is no Unicode scalar value (a lone surrogate, a value above
+// U+10FFFF), which ToUTF8 would turn into U+FFFD. For file names, where a
+// replaced character would name another file.
+bool ToUTF8Exactly(const VOSCHAR* text, std::string* bytes);
+
 // True when `mode` names the byte order opposite to the host's.
 bool ModeSwapsUnits(uint32_t mode);
 

@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -139,6 +143,54 @@ TEST(CarbonEvents, AHandlerRemovedDuringADeliveryIsNotCalledAfterItsRemoval) {
   EXPECT_EQ(log, std::vector<std::string>{"removed"}) << "the removed handler ran after its removal returned";
   EXPECT_EQ(RemoveEventHandler(remover), noErr);
   EXPECT_EQ(RemoveEventHandler(removal.victim), paramErr) << "already removed";
+  EXPECT_EQ(CFLiveObjectCount(), 0);
+}
+
+// A handler whose call another thread watches: it says when it has begun,
+// waits a little (so that a removal that did not wait would come back
+// first), and notes its end.
+struct WatchedCall {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool begun = false;
+  bool ended = false;
+};
+
+OSStatus RunWatched(EventHandlerCallRef, EventRef, void* data) {
+  auto* call = static_cast<WatchedCall*>(data);
+  {
+    std::lock_guard<std::mutex> guard(call->lock);
+    call->begun = true;
+  }
+  call->changed.notify_all();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::lock_guard<std::mutex> guard(call->lock);
+  call->ended = true;
+  return noErr;
+}
+
+TEST(CarbonEvents, ARemovalFromAnotherThreadReturnsOnlyAfterTheCallUnderWayEnds) {
+  const EventTypeSpec commands = {kEventClassCommand, kEventCommandProcess};
+  WatchedCall call;
+  EventHandlerRef handler = nullptr;
+  ASSERT_EQ(InstallApplicationEventHandler(NewEventHandlerUPP(RunWatched), 1, &commands, &call, &handler), noErr);
+  bool endedWhenRemoved = false;
+  OSStatus removed = paramErr;
+  std::thread remover([&] {
+    {
+      std::unique_lock<std::mutex> guard(call.lock);
+      call.changed.wait(guard, [&] { return call.begun; });
+    }
+    removed = RemoveEventHandler(handler);
+    std::lock_guard<std::mutex> guard(call.lock);
+    endedWhenRemoved = call.ended;  // what the owner would see before freeing the data
+  });
+  Post(7);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  remover.join();
+  EXPECT_EQ(removed, noErr);
+  EXPECT_TRUE(endedWhenRemoved) << "the removal returned while the handler still ran";
   EXPECT_EQ(CFLiveObjectCount(), 0);
 }
 

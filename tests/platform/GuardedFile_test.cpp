@@ -4,6 +4,7 @@
 // so that a reader that waits fails the test instead of hanging it.
 #include "platform/GuardedFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/FifoPeer.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -71,6 +73,23 @@ TEST(ReadGuardedFile, RefusesASparseFileOverTheBoundBeforeReadingIt) {
   std::string contents;
   EXPECT_FALSE(ReadGuardedFile(sparse.c_str(), size_t{1} << 30, GuardedFileLink::kFollow, &contents));
   EXPECT_TRUE(contents.empty());
+}
+
+// Refused before it is opened: a writer waiting at the FIFO's other end is
+// never let through, by the name or by a link to it.
+TEST(ReadGuardedFile, RefusesAFifoWithoutOpeningIt) {
+  vdk_test::TempFolder folder{"guarded"};
+  const fs::path fifo = folder / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("fifo", folder / "link");
+  for (const fs::path& path : {fifo, folder / "link"}) {
+    SCOPED_TRACE(path);
+    vdk_test::FifoPeer waitingWriter(fifo, O_WRONLY);
+    ASSERT_TRUE(waitingWriter.started());
+    std::string contents;
+    EXPECT_FALSE(ReadGuardedFile(path.c_str(), 100, GuardedFileLink::kFollow, &contents));
+    EXPECT_FALSE(waitingWriter.Opened()) << "the FIFO was opened for reading";
+  }
 }
 
 }  // namespace

@@ -2,18 +2,23 @@
 // owner, group, other names, the links that lead to it), when the bytes are
 // synced, and that a failure leaves the old file and no temporary file.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/local/LocalFileReplace.h"
 #include "runtime/local/LocalUnicode.h"
 #include "tests/runtime/RuntimeTesting.h"
+#include "tests/support/FifoPeer.h"
 #include "tests/support/HeapCounted.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnprivilegedProcess.h"
@@ -228,7 +233,10 @@ class TracedCalls : public vos_local::FileReplaceCalls {
   std::string failing;  // the call that fails, "" for none
   int error = 0;
 
+  std::function<void()> duringWrite;  // runs at the first write, as another process might
+
   ssize_t Write(int fd, const void* data, size_t size) override {
+    if (duringWrite) std::exchange(duringWrite, nullptr)();
     if (Fails("write", fd)) return -1;
     return FileReplaceCalls::Write(fd, data, size);
   }
@@ -237,8 +245,8 @@ class TracedCalls : public vos_local::FileReplaceCalls {
     return FileReplaceCalls::Sync(fd);
   }
   int Truncate(int fd) override { return Fails("truncate", fd) ? -1 : FileReplaceCalls::Truncate(fd); }
-  int Rename(int folder, const char* from, const char* to) override {
-    return Fails("rename", folder) ? -1 : FileReplaceCalls::Rename(folder, from, to);
+  int Rename(int folder, const char* from, const char* to, unsigned flags) override {
+    return Fails("rename", folder) ? -1 : FileReplaceCalls::Rename(folder, from, to, flags);
   }
 
  private:
@@ -337,6 +345,108 @@ TEST_F(FileReplaceTest, AStreamThatFailsToReadChangesNothing) {
   EXPECT_EQ(NamesIn(folder_.path()), std::vector<std::string>{"picture.png"});
   EXPECT_FALSE(io_->ReplaceFileContents(nullptr, broken.get()));
   EXPECT_FALSE(io_->ReplaceFileContents(vos_local::DecodeUTF8(path.string()).c_str(), nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileReplaceTest, EmptyContentsGiveAnEmptyFile) {
+  const fs::path old = OldFile("picture.png", 0604);
+  ASSERT_TRUE(Save(old, ""));
+  EXPECT_EQ(vdk_test::ReadFile(old), "");
+  EXPECT_EQ(StatOf(old).st_mode & 07777, 0604u);
+  ASSERT_TRUE(Save(folder_ / "fresh.png", ""));
+  EXPECT_EQ(vdk_test::ReadFile(folder_ / "fresh.png"), "");
+  EXPECT_EQ(NamesIn(folder_.path()), (std::vector<std::string>{"fresh.png", "picture.png"}));
+}
+
+// A name with a character that has no UTF-8 form would reach the disk with
+// U+FFFD in its place: another file. Each path call refuses it instead.
+TEST_F(FileReplaceTest, ANameThatIsNotTextNamesNoFile) {
+  const std::string replaced = "a\xEF\xBF\xBD";  // "a" and U+FFFD, where the bad character would go
+  vdk_test::WriteFile(folder_ / replaced, kOld);
+  vdk_test::WriteFile(folder_ / "b", kOld);
+  const std::wstring folder = vos_local::DecodeUTF8(folder_.path().string()) + L"/";
+  VOSPtr<VOSFileSystem> files;
+  ASSERT_TRUE(system_->CreateFileSystem(files.put()));
+  const VOSCHAR notText[] = {0xD800, 0xDC00, 0x110000};  // a lone high and low surrogate, above U+10FFFF
+  for (const VOSCHAR bad : notText) {
+    SCOPED_TRACE(static_cast<unsigned long>(bad));
+    const std::wstring name = folder + L"a" + std::wstring(1, bad);
+    VOSPtr<VOSIO> memory, stream;
+    ASSERT_TRUE(io_->CreateMemoryIO(memory.put()));
+    ASSERT_TRUE(memory->Write(kNew, 1, 3, nullptr));
+    EXPECT_FALSE(io_->ReplaceFileContents(name.c_str(), memory.get()));
+    ASSERT_TRUE(io_->CreateIO(stream.put()));
+    EXPECT_FALSE(stream->Open(name.c_str(), VOS_IO_MODE_READ));
+    EXPECT_FALSE(stream->Open(name.c_str(), VOS_IO_MODE_WRITE_TEXT));
+    EXPECT_FALSE(files->Rename((folder + L"b").c_str(), name.c_str()));
+    EXPECT_FALSE(files->Rename(name.c_str(), (folder + L"c").c_str()));
+    EXPECT_FALSE(files->Remove(name.c_str()));
+    EXPECT_EQ(vdk_test::ReadFile(folder_ / replaced), kOld);
+    EXPECT_EQ(NamesIn(folder_.path()), (std::vector<std::string>{replaced, "b"}));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A file another process makes at a free name while the new file is
+// written is not renamed over: it is replaced as any existing file, here
+// (it has a second name) written in place.
+TEST_F(FileReplaceTest, AFileMadeAtAFreeNameMeanwhileIsNotRenamedOver) {
+  const fs::path path = folder_ / "picture.png";
+  TracedCalls calls;
+  calls.duringWrite = [&] {
+    vdk_test::WriteFile(path, kOld);
+    fs::create_hard_link(path, folder_ / "their-name.png");
+  };
+  ASSERT_TRUE(vos_local::ReplaceFileContents(path, kNew, calls));
+  EXPECT_EQ(vdk_test::ReadFile(path), kNew);
+  EXPECT_EQ(vdk_test::ReadFile(folder_ / "their-name.png"), kNew) << "the file that came keeps its node";
+  EXPECT_EQ(StatOf(path).st_nlink, 2u);
+  EXPECT_EQ(NamesIn(folder_.path()), (std::vector<std::string>{"picture.png", "their-name.png"}));
+}
+
+// A running program's file cannot be opened for writing (ETXTBSY), yet a
+// new file may take its place.
+TEST_F(FileReplaceTest, ARunningProgramsFileIsReplaced) {
+  const fs::path program = folder_ / "sleeper";
+  fs::copy_file("/bin/sleep", program);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(program.c_str(), "sleeper", "30", nullptr);
+    _exit(127);
+  }
+  while (fs::read_symlink("/proc/" + std::to_string(child) + "/exe") != program) sched_yield();
+  const bool saved = Save(program);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(vdk_test::ReadFile(program), kNew);
+  EXPECT_EQ(StatOf(program).st_mode & 07777, 0755u);
+  EXPECT_EQ(NamesIn(folder_.path()), std::vector<std::string>{"sleeper"});
+}
+
+// What is not a regular file is refused before anything opens it: a reader
+// waiting on the FIFO is never let through, whether the name or a link
+// leads there.
+TEST_F(FileReplaceTest, AFifoIsRefusedWithoutBeingOpened) {
+  const fs::path fifo = folder_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  fs::create_symlink("fifo", folder_ / "link");
+  for (const fs::path& path : {fifo, folder_ / "link"}) {
+    SCOPED_TRACE(path);
+    vdk_test::FifoPeer waitingReader(fifo, O_RDONLY);
+    ASSERT_TRUE(waitingReader.started());
+    EXPECT_FALSE(Save(path));
+    EXPECT_FALSE(vos_local::ReplaceFileContents(path, kNew));
+    EXPECT_FALSE(waitingReader.Opened()) << "the FIFO was opened for writing";
+  }
+  EXPECT_EQ(NamesIn(folder_.path()), (std::vector<std::string>{"fifo", "link"}));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // File streams over real temporary files, and the converting endian stream.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include "runtime/local/LocalUnicode.h"
 #include "tests/runtime/RuntimeTesting.h"
+#include "tests/support/FifoPeer.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -257,3 +259,50 @@ TEST_F(StreamTest, MemoryStreamReadsBackWhatWasWrittenAndHasNoFile) {
 }
 
 }  // namespace
+
+// An empty stream, and positions past the end, behave alike in memory and
+// in a file: nothing to read there, and writing nothing grows nothing.
+TEST_F(StreamTest, MemoryAndFileStreamsAgreeWhenEmptyAndPastTheEnd) {
+  VOSPtr<VOSIO> memory, file = OpenStream("empty", VOS_IO_MODE_READ_WRITE);
+  ASSERT_TRUE(io_->CreateMemoryIO(memory.put()));
+  for (VOSIO* stream : {memory.get(), file.get()}) {
+    SCOPED_TRACE(stream == memory.get() ? "memory" : "file");
+    char buffer[4] = {'k', 'e', 'p', 't'};
+    uint32_t done = 9, size = 9, position = 0;
+    EXPECT_FALSE(stream->Read(buffer, 1, 4, &done)) << "an empty stream has nothing to read";
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(stream->GetState(), VOS_IO_STATE_END);
+
+    stream->SetPosition(100);
+    EXPECT_FALSE(stream->Read(buffer, 1, 4, &done)) << "nothing past the end";
+    EXPECT_EQ(std::string(buffer, 4), "kept");
+    EXPECT_TRUE(stream->Write("x", 1, 0, &done)) << "writing nothing succeeds";
+    ASSERT_TRUE(stream->GetSize(&size));
+    EXPECT_EQ(size, 0u) << "and grows nothing";
+    stream->GetPosition(&position);
+    EXPECT_EQ(position, 100u);
+  }
+}
+
+// A FIFO is refused before it is opened: a peer waiting at its other end is
+// never let through (an open for reading would release a waiting writer,
+// one for writing a waiting reader).
+TEST_F(StreamTest, AFifoIsRefusedWithoutBeingOpened) {
+  const std::string fifo = (folder_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    uint32_t mode;
+    int peer;  // the end that waits
+  };
+  const Case cases[] = {{VOS_IO_MODE_READ, O_WRONLY}, {VOS_IO_MODE_WRITE_TEXT, O_RDONLY},
+                        {VOS_IO_MODE_READ_WRITE, O_RDONLY}, {VOS_IO_MODE_READ_WRITE, O_WRONLY}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.peer == O_RDONLY ? ", waiting reader" : ", waiting writer"));
+    vdk_test::FifoPeer peer(fifo, c.peer);
+    ASSERT_TRUE(peer.started());
+    VOSPtr<VOSIO> stream;
+    ASSERT_TRUE(io_->CreateIO(stream.put()));
+    EXPECT_FALSE(stream->Open(PathOf("fifo").c_str(), c.mode));
+    EXPECT_FALSE(peer.Opened());
+  }
+}

@@ -19,13 +19,18 @@ bool VDKGetResImage(const VOSCHAR* name, const VOSResource* resource, VGSImage**
 VDKString VDKGetImageTypeFromExtension(const VOSCHAR* extension);
 
 // Writes the image to the file at `path`, in the type its extension names.
-// The image is written to a new file beside the path, which then replaces
-// the path's file in one step (a rename): a failed save (no type for the
-// extension, an encoder failure, a full disk) leaves a file already at the
-// path exactly as it was and leaves no partial file behind. A null path
-// gives false without touching the file system. The new file gets the
-// stream's creation mode (0644 before the umask), not the old file's, and a
-// symbolic link at the path is replaced by the file, not followed. Needs
-// the kit's environment (system object, stream factory) and a non-null
-// image.
+// The whole picture is encoded in memory first: a failed encoding (no type
+// for the extension, an encoder failure) touches nothing on disk. The file
+// is then replaced as the stream factory's ReplaceFileContents does
+// (runtime/VOSIO.h): a symbolic link is followed and stays; a file with one
+// name whose mode, owner and group a new file can take is replaced whole in
+// one rename, after its bytes are synced, so a failure (a full disk) leaves
+// it as it was; otherwise (other names, an owner or group this process
+// cannot give, a folder it cannot write in) the file is written in place,
+// keeping its node, names, mode, owner and group, and there a failure while
+// writing can leave it damaged. A file this process may not write is
+// refused, untouched, and so is anything but a regular file at the path
+// (never opened). No temporary file is left on any path. A null path gives
+// false without touching the file system. Needs the kit's environment
+// (system object, stream factory) and a non-null image.
 bool VDKSaveImageToFile(VGSImage* image, const VOSCHAR* path);

@@ -67,7 +67,8 @@ uint32_t WholePoints(CGFloat length) {
 }
 
 // Whether the graphics runtime takes a bitmap of this size. Asked before
-// anything is allocated or drawn: a page can claim any size in a few bytes.
+// anything is allocated or drawn: a page can claim any size in a few bytes,
+// and an image one its runtime holds but the kit's bitmaps do not.
 bool KitBitmapCanHold(uint64_t width, uint64_t height) {
   return width <= VGS_MAX_BITMAP_SIDE && height <= VGS_MAX_BITMAP_SIDE && width * height <= VGS_MAX_BITMAP_PIXELS;
 }
@@ -124,6 +125,7 @@ using OwnedHandle = std::unique_ptr<Ptr, HandleDisposer>;
 VGSBitmapImage* CreateBitmapImageFromCGImage(CGImageRef image) {
   const size_t width = CGImageGetWidth(image);
   const size_t height = CGImageGetHeight(image);
+  if (!KitBitmapCanHold(width, height)) return nullptr;
   const auto bytes = WordBytes(width, height);
   if (!bytes) return nullptr;
   const auto w = static_cast<uint32_t>(width);

@@ -1,16 +1,21 @@
 #include "vdklib/mac/VDKMacShell.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <Carbon/Carbon.h>
 #include <CoreFoundation/CoreFoundation.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -28,13 +33,41 @@ std::string UTF8Of(const VOSCHAR* text) {
   return bytes;
 }
 
-// What the child runs, made complete before the fork.
+// What the child runs, made complete before the fork: the child reads no
+// variable and allocates nothing.
 struct PreparedCommand {
-  std::string program;             // also the vector's first entry
+  std::string program;             // as named; also the vector's first entry
+  std::string file;                // the file that runs it, found in PATH for a bare name
   std::vector<char> argumentText;  // split in place
   std::vector<char*> arguments;
-  std::vector<char*> vector;         // null-terminated, for execvp
+  std::vector<char*> vector;        // null-terminated, for execv
+  std::vector<char*> scriptVector;  // the shell's, for a file exec takes for no program
 };
+
+constexpr const char* kShell = "/bin/sh";
+
+// The file execvp would run for `program`: a name with a "/" as it is; a
+// bare name the first executable regular file of that name in the folders
+// of PATH (an empty entry is the working folder; "/bin:/usr/bin" without
+// PATH, as the C library takes). Empty when there is none, so that the exec
+// fails as execvp's would.
+std::string FileRunning(const std::string& program) {
+  if (program.empty() || program.find('/') != std::string::npos) return program;
+  const char* variable = std::getenv("PATH");
+  const std::string folders = variable ? variable : "/bin:/usr/bin";
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string folder = folders.substr(start, end - start);
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        faccessat(AT_FDCWD, candidate.c_str(), X_OK, AT_EACCESS) == 0) {
+      return candidate;
+    }
+    if (end == folders.size()) return {};
+    start = end + 1;
+  }
+}
 
 // Whether the first ".app" in the command is at its very end.
 bool NamesApplicationBundle(const std::string& command) {
@@ -86,9 +119,13 @@ bool Prepare(const VOSCHAR* command, const VOSCHAR* arguments, PreparedCommand* 
   prepared->program = NamesApplicationBundle(utf8) ? ExecutableOfBundle(utf8) : utf8;
   if (!PrepareArguments(arguments, prepared)) return false;
   if (1 + prepared->arguments.size() > kVDKMostArgumentEntries) return false;
+  prepared->file = FileRunning(prepared->program);
   prepared->vector.push_back(prepared->program.data());
   prepared->vector.insert(prepared->vector.end(), prepared->arguments.begin(), prepared->arguments.end());
   prepared->vector.push_back(nullptr);
+  // As execvp does with a file the kernel cannot run: the shell reads it.
+  prepared->scriptVector = {const_cast<char*>(kShell), prepared->file.data()};
+  prepared->scriptVector.insert(prepared->scriptVector.end(), prepared->vector.begin() + 1, prepared->vector.end());
   return true;
 }
 
@@ -155,10 +192,10 @@ bool VDKExecuteShellProcess(const VOSCHAR* command, const VOSCHAR* arguments, ui
   }
   // The program gets none of the host's descriptors or signal settings.
   const ChildProcessPreparation preparation;
-  const pid_t child = fork();
+  const pid_t child = preparation.Fork();
   if (child == 0) {
-    preparation.ApplyInChild();
-    execvp(prepared.program.c_str(), prepared.vector.data());
+    execv(prepared.file.c_str(), prepared.vector.data());
+    if (errno == ENOEXEC) execv(kShell, prepared.scriptVector.data());
     _exit(255);  // no clean-up of the parent's state
   }
   if (pid) *pid = static_cast<unsigned long>(static_cast<long>(child));

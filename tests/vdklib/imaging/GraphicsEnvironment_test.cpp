@@ -306,9 +306,9 @@ TEST_F(SaveImageTest, SavesUnderTheLongestNameTheFileSystemAllows) {
   EXPECT_EQ(FilesInFolder(), (std::set<std::string>{longest}));
 }
 
-TEST_F(SaveImageTest, UnwritableFolderFailsWithoutTryingToSave) {
+TEST_F(SaveImageTest, AMissingFolderFailsAndCreatesNothing) {
   EXPECT_FALSE(VDKSaveImageToFile(&image_, Path("missing/picture.png").c_str()));
-  EXPECT_TRUE(image_.savedTypes.empty());
+  EXPECT_EQ(image_.savedTypes.size(), 1u) << "encoded first, in memory";
   EXPECT_TRUE(FilesInFolder().empty());
 }
 

@@ -1,6 +1,11 @@
 // Image files through the real graphics runtime: a save and reload of every
-// alpha value, the save's replacement of a file, and resource images.
+// alpha value, what a save keeps of the file it replaces, and resource
+// images.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tests/support/TempFolder.h"
+#include "tests/support/UnprivilegedProcess.h"
 #include "tests/vdklib/imaging/GraphicsTesting.h"
 #include "vdklib/imaging/VDKGraphicsFiles.h"
 
@@ -29,6 +34,15 @@ class ImageFileTest : public vdk_test::ImagingTest {
   vdk_test::TempFolder folder_{"vdk-image-files"};
 };
 
+struct stat StatOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+// Whether the file holds a PNG picture.
+bool IsPng(const std::filesystem::path& path) { return vdk_test::ReadFile(path).substr(0, 4) == "\x89PNG"; }
+
 TEST_F(ImageFileTest, PngSaveReplacesTheFileAndReloadsEveryAlphaExactly) {
   std::vector<VOSCOLOR> pixels;
   for (VOSCOLOR a = 0; a < 256; ++a) pixels.push_back(a << 24 | (a * 7 & 0xFF) << 16 | (255 - a) << 8 | (a * 13 & 0xFF));
@@ -56,11 +70,59 @@ TEST_F(ImageFileTest, SaveOfAnUnknownTypeKeepsTheOldPicture) {
   EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8") << "a JPEG file";
 
   vdk_test::WriteFile(folder_ / "picture.tiff", jpeg);
+  ASSERT_EQ(chmod((folder_ / "picture.tiff").c_str(), 0600), 0);
   EXPECT_FALSE(VDKSaveImageToFile(red.get(), Path("picture.tiff").c_str()));
   EXPECT_EQ(vdk_test::ReadFile(folder_ / "picture.tiff"), jpeg);
+  EXPECT_EQ(StatOf(folder_ / "picture.tiff").st_mode & 07777, 0600u);
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.path())) ++files;
   EXPECT_EQ(files, 3u) << "resource.xml, picture.jpeg, picture.tiff: nothing beside them";
+}
+
+TEST_F(ImageFileTest, ASaveKeepsTheModeOfTheFileItReplaces) {
+  const VOSPtr<VGSBitmapImage> red = Solid(4, 4, 0xFFFF0000);
+  for (const mode_t mode : {0600, 0604}) {
+    SCOPED_TRACE(mode);
+    vdk_test::WriteFile(folder_ / "kept.png", "an older file");
+    ASSERT_EQ(chmod((folder_ / "kept.png").c_str(), mode), 0);
+    ASSERT_TRUE(VDKSaveImageToFile(red.get(), Path("kept.png").c_str()));
+    EXPECT_TRUE(IsPng(folder_ / "kept.png"));
+    EXPECT_EQ(StatOf(folder_ / "kept.png").st_mode & 07777, mode);
+  }
+}
+
+TEST_F(ImageFileTest, ASaveThroughALinkOrAnotherNameKeepsThem) {
+  const VOSPtr<VGSBitmapImage> red = Solid(4, 4, 0xFFFF0000);
+  std::filesystem::create_directory(folder_ / "pictures");
+  vdk_test::WriteFile(folder_ / "pictures/real.png", "an older file");
+  std::filesystem::create_symlink("pictures/real.png", folder_ / "link.png");
+  ASSERT_TRUE(VDKSaveImageToFile(red.get(), Path("link.png").c_str()));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "link.png")) << "the link stays a link";
+  EXPECT_TRUE(IsPng(folder_ / "pictures/real.png"));
+
+  std::filesystem::create_hard_link(folder_ / "pictures/real.png", folder_ / "second-name.png");
+  const ino_t node = StatOf(folder_ / "second-name.png").st_ino;
+  const VOSPtr<VGSBitmapImage> blue = Solid(4, 4, 0xFF0000FF);
+  ASSERT_TRUE(VDKSaveImageToFile(blue.get(), Path("second-name.png").c_str()));
+  EXPECT_EQ(StatOf(folder_ / "pictures/real.png").st_ino, node) << "the two names stay one file";
+  EXPECT_EQ(vdk_test::ReadFile(folder_ / "pictures/real.png"), vdk_test::ReadFile(folder_ / "second-name.png"));
+  EXPECT_EQ(Pixels(Reload("second-name.png").get()), std::vector<VOSCOLOR>(16, 0xFF0000FF));
+}
+
+TEST_F(ImageFileTest, ASaveKeepsAnotherUsersFileTheirs) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
+  const VOSPtr<VGSBitmapImage> red = Solid(4, 4, 0xFFFF0000);
+  // Root saves over another user's file: it stays theirs.
+  vdk_test::WriteFile(folder_ / "theirs.png", "an older file");
+  ASSERT_EQ(chown((folder_ / "theirs.png").c_str(), vdk_test::kUnprivilegedUser, vdk_test::kUnprivilegedGroup), 0);
+  ASSERT_TRUE(VDKSaveImageToFile(red.get(), Path("theirs.png").c_str()));
+  EXPECT_EQ(StatOf(folder_ / "theirs.png").st_uid, vdk_test::kUnprivilegedUser);
+  EXPECT_EQ(StatOf(folder_ / "theirs.png").st_gid, vdk_test::kUnprivilegedGroup);
+
+  // That user may write the file but not the folder: the save still works.
+  ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
+  EXPECT_TRUE(vdk_test::RunAsUnprivilegedUser([&] { return VDKSaveImageToFile(red.get(), Path("theirs.png").c_str()); }));
+  EXPECT_TRUE(IsPng(folder_ / "theirs.png"));
 }
 
 }  // namespace

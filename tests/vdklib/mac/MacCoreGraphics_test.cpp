@@ -1,5 +1,6 @@
 // The bridges between kit bitmaps and platform images, PDF pages and icons,
 // over the real graphics runtime.
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -434,6 +435,45 @@ TEST_F(MacPDFPageTest, PagesTooLargeForAKitBitmapAreRefusedBeforeAnythingIsDrawn
         << c.what;
     CGPDFDocumentRelease(document);
     if (HasFailure()) break;  // a page that is drawn after all costs up to 4 GiB: stop at the first
+  }
+}
+
+TEST_F(MacCoreGraphicsTest, ImagesTooLargeForAKitBitmapAreRefusedBeforeAnythingIsDrawn) {
+  // Alpha-only images over memory that is mapped but never touched: the
+  // image costs nothing, while drawing it into a bitmap of its size would
+  // make that bitmap resident, which the peak memory of a child shows.
+  struct Case {
+    const char* what;
+    size_t side;
+  };
+  const Case cases[] = {
+      {"more pixels than a kit bitmap holds (16400 x 16400, 1 GiB of words)", 16400},
+      {"the largest platform image (32767 x 32767, 4 GiB of words)", 32767},
+  };
+  constexpr long kAllowedGrowthKiB = 64 * 1024;
+  for (const Case& c : cases) {
+    const size_t bytes = c.side * c.side;
+    void* pixels = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(pixels, MAP_FAILED) << c.what;
+    CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, pixels, bytes, nullptr);
+    CGImageRef image = CGImageCreate(c.side, c.side, 8, 8, c.side, nullptr, kCGImageAlphaOnly, provider, nullptr,
+                                     false, kCGRenderingIntentDefault);
+    ASSERT_NE(image, nullptr) << c.what;
+    EXPECT_EXIT(
+        {
+          alarm(60);
+          const long before = PeakResidentKiB();
+          VGSBitmapImage* bitmap = CreateBitmapImageFromCGImage(image);
+          const long grown = PeakResidentKiB() - before;
+          std::fprintf(stderr, "result %p, grew %ld KiB\n", static_cast<void*>(bitmap), grown);
+          std::_Exit(bitmap == nullptr && grown < kAllowedGrowthKiB ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.what;
+    CGImageRelease(image);
+    CGDataProviderRelease(provider);
+    munmap(pixels, bytes);
+    if (HasFailure()) break;  // an image that is drawn after all costs up to 4 GiB: stop at the first
   }
 }
 

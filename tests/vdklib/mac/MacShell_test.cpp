@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -284,6 +286,91 @@ TEST_F(MacShell, AShellChildStartsWithNoSignalIgnoredOrBlocked) {
   const unsigned long long blocked = StatusSignalSet(status, "SigBlk");
   EXPECT_EQ(ignored & (Bit(SIGTERM) | Bit(SIGINT)), 0u) << status;
   EXPECT_EQ(blocked & Bit(SIGUSR1), 0u) << status;
+}
+
+// Where the parent's SIGUSR1 handler ran: it writes its process's number
+// to this pipe when that process is not the parent.
+int handlerReport = -1;
+pid_t handlerParent = 0;
+void ReportChildHandler(int) {
+  const pid_t self = getpid();
+  if (self != handlerParent) (void)!write(handlerReport, &self, sizeof self);
+}
+
+// A signal sent to the child the moment its number is known must find the
+// default action, never the parent's handler run on the child's copy.
+TEST_F(MacShell, ASignalSentAtOnceNeverRunsTheParentsHandlerInTheChild) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  handlerReport = ends[1];
+  handlerParent = getpid();
+  int ranInChild = 0;
+  {
+    const ScopedSignalAction report(SIGUSR1, ReportChildHandler);
+    for (int run = 0; run < 200; ++run) {
+      unsigned long pid = 0;
+      ASSERT_TRUE(VDKExecuteShellProcess(L"/bin/true", nullptr, 0, &pid, nullptr));
+      kill(static_cast<pid_t>(pid), SIGUSR1);
+      while (waitpid(static_cast<pid_t>(pid), nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  pid_t reported = 0;
+  while (read(ends[0], &reported, sizeof reported) == sizeof reported) ++ranInChild;
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(ranInChild, 0) << "of 200 children";
+}
+
+// Sets PATH for a scope, and gives the old value back.
+class ScopedSearchPath {
+ public:
+  explicit ScopedSearchPath(const std::string& value) : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    setenv("PATH", value.c_str(), 1);
+  }
+  ~ScopedSearchPath() { setenv("PATH", old_.c_str(), 1); }
+  ScopedSearchPath(const ScopedSearchPath&) = delete;
+  ScopedSearchPath& operator=(const ScopedSearchPath&) = delete;
+
+ private:
+  std::string old_;
+};
+
+// The program is found in PATH by the parent, as execvp would find it: the
+// first executable file of that name, a script without a "#!" line run by
+// the shell, a name found nowhere a child that ends with 255.
+TEST_F(MacShell, ABareNameIsSearchedInThePathAsExecvpWould) {
+  const mac_test::fs::path early = scratch_ / "early", late = scratch_ / "late";
+  mac_test::fs::create_directories(early);
+  mac_test::fs::create_directories(late);
+  const auto script = [](const mac_test::fs::path& path, const std::string& text, mode_t mode) {
+    vdk_test::WriteFile(path, text);
+    chmod(path.c_str(), mode);
+  };
+  script(early / "vdk-which", "echo early > \"$VDK_SCRIPT_REPORT\"\n", 0644);  // not executable: passed over
+  script(late / "vdk-which", "echo late $1 > \"$VDK_SCRIPT_REPORT\"\n", 0755);  // no "#!" line
+  struct Case {
+    const wchar_t* command;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {L"vdk-which", "late one\n"},
+      {L"vdk-nowhere", "(status 255)"},
+  };
+  const ScopedSearchPath path(early.string() + ":" + late.string() + ":/usr/bin:/bin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command, c.command + wcslen(c.command)));
+    const mac_test::fs::path report = scratch_ / ("which-" + std::string(c.command, c.command + wcslen(c.command)));
+    const mac_test::ScopedVariable variable("VDK_SCRIPT_REPORT", report.string());
+    unsigned long pid = 0;
+    ASSERT_TRUE(VDKExecuteShellProcess(c.command, L"one", 0, &pid, nullptr));
+    Track(static_cast<pid_t>(pid));
+    const std::optional<int> status = WaitForEnd(static_cast<pid_t>(pid));
+    ASSERT_TRUE(status);
+    const std::string got = mac_test::fs::exists(report) ? vdk_test::ReadFile(report)
+                                                         : "(status " + std::to_string(WEXITSTATUS(*status)) + ")";
+    EXPECT_EQ(got, c.expected);
+  }
 }
 
 // The folder holding the folder of this test program.
