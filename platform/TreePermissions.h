@@ -42,6 +42,10 @@ ScopedDescriptor OpenOrCreateDirectoryBelow(int parentFd, const std::string& rel
 // whereas the link count on a descriptor alone also reads 1 once a planted
 // link is gone. `status` receives the object's status of that look.
 bool IsOnlyNameOf(int folderFd, const char* name, int objectFd, struct stat* status);
+// The same for an object whose status `object` was read from its descriptor
+// (its device and node, which never change while it is open, are all that is
+// used of it).
+bool IsOnlyNameOfObject(int folderFd, const char* name, const struct stat& object, struct stat* status);
 
 // A mode change: either the exact bits ("777") or bits added to each object's
 // current mode ("a+w").
