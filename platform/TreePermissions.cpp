@@ -5,15 +5,20 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/DirectoryListing.h"
 #include "platform/FaultPoints.h"
+#include "platform/ParallelWork.h"
 
 namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr std::size_t kVisitThreads = 8;
 
 // Applies a change to one checked object through its descriptor, which is an
 // O_PATH one when `pathOnly`.
@@ -47,14 +52,26 @@ bool VisitEntry(int directoryFd, const char* name, const ObjectChange& change, i
   return WalkBelow(folder.get(), change, level + 1) && changed;
 }
 
+// Files are visited on several threads (each visit is a handful of system
+// calls on its own entry), folders one after the other, so that the walks
+// below never start threads of their own on top of these.
 bool WalkBelow(int directoryFd, const ObjectChange& change, int level) {
   if (level >= kDeepestTreeLevel) return false;
   ScopedDirectory directory = ListDirectory(directoryFd);
   if (!directory) return false;
-  bool allChanged = true;
+  std::vector<std::string> files, folders;
   while (dirent* entry = readdir(directory.get())) {
     if (IsDotOrDotDot(entry->d_name)) continue;
-    if (!VisitEntry(dirfd(directory.get()), entry->d_name, change, level)) allChanged = false;
+    // An entry of unknown type is visited as a folder: the visit finds out.
+    (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN ? folders : files).emplace_back(entry->d_name);
+  }
+  const int listed = dirfd(directory.get());
+  std::atomic<bool> allChanged{true};
+  ForEachIndexInParallel(files.size(), kVisitThreads, [&](std::size_t i) {
+    if (!VisitEntry(listed, files[i].c_str(), change, level)) allChanged = false;
+  });
+  for (const std::string& name : folders) {
+    if (!VisitEntry(listed, name.c_str(), change, level)) allChanged = false;
   }
   return allChanged;
 }
