@@ -1,11 +1,13 @@
 #include "install/Merge.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,21 +24,30 @@ constexpr mode_t kCreatedFolderMode = 0755;
 constexpr mode_t kExecutableBits = 0711;
 // Type reports read and match file contents: CPU work that spreads well.
 constexpr std::size_t kTypeReportThreads = 8;
-// Entries pinned at a time by the type-report pass and kept for the moves,
-// which bounds the descriptors open at each folder level.
-constexpr std::size_t kEntriesPerBatch = 256;
+// Entries pinned at a time by the type-report pass and kept for the moves:
+// at most an eighth of the descriptors the process may open, so that pinning
+// never runs out of them. A folder's batch lets go of its pins before a
+// subfolder is merged.
+constexpr std::size_t kMostEntriesPerBatch = 256;
 // Replaced and deleted product files are let go on these threads: the last
 // close of such a file frees its blocks, which on a volume that discards
-// freed blocks waits for the device each time.
+// freed blocks waits for the device each time. At most a sixteenth of the
+// descriptors wait for it.
 constexpr std::size_t kReleaseThreads = 4;
 constexpr std::size_t kMostPendingReleases = 128;
+
+// A share of the descriptors the process may open, within [1, most].
+std::size_t DescriptorShare(std::size_t divisor, std::size_t most) {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return most;
+  return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / divisor, 1, most);
+}
 
 // An entry of the folder being merged, with the reference the type-report
 // pass pinned it by (invalid when it kept none).
 struct FolderEntry {
   std::string name;
   FSRef pinned;
-  bool folder = false;  // as the pass saw it
 };
 
 // Lets go of the references kept for entries not merged yet: a folder about to
@@ -96,8 +107,11 @@ class Merge {
   // for several entries at once.
   static void FixMovableFile(const FSRef& source, const std::string& sourcePath,
                              const std::string& destinationPath, FolderEntry& entry);
+  // `beforeSubfolder` runs when the entry turns out to be a folder, before it
+  // is merged.
   bool MergeEntry(const FSRef& source, const std::string& sourcePath, const FSRef& destination,
-                  const std::string& destinationPath, FolderEntry& entry);
+                  const std::string& destinationPath, FolderEntry& entry,
+                  const std::function<void()>& beforeSubfolder);
   bool MergeSubfolder(const FSRef& folder, const FSRef& destination, const std::string& name,
                       const std::string& sourcePath, const std::string& destinationPath);
   bool MoveEntry(const FSRef& entry, const FSRef& destination, const std::string& name,
@@ -106,7 +120,8 @@ class Merge {
   bool Fail(const char* step, const std::string& path, int error);
 
   MergeFailure failure_;
-  BackgroundDisposal<FSRef> released_{kReleaseThreads, kMostPendingReleases};
+  const std::size_t entriesPerBatch_ = DescriptorShare(8, kMostEntriesPerBatch);
+  BackgroundDisposal<FSRef> released_{kReleaseThreads, DescriptorShare(16, kMostPendingReleases)};
 };
 
 bool Merge::Fail(const char* step, const std::string& path, int error) {
@@ -120,10 +135,10 @@ bool Merge::MergeFolder(const FSRef& source, const std::string& sourcePath, cons
   // An unreadable update folder is only removed if empty: nothing to merge.
   if (FSReadFolderEntryNames(source, &names) == noErr) {
     std::vector<FolderEntry> batch;
-    for (std::size_t first = 0; first < names.size(); first += kEntriesPerBatch) {
+    for (std::size_t first = 0; first < names.size(); first += entriesPerBatch_) {
       batch.clear();
-      for (std::size_t i = first; i < std::min(names.size(), first + kEntriesPerBatch); ++i) {
-        batch.push_back({std::move(names[i]), FSRef(), false});
+      for (std::size_t i = first; i < std::min(names.size(), first + entriesPerBatch_); ++i) {
+        batch.push_back({std::move(names[i]), FSRef()});
       }
       if (!MergeBatch(source, sourcePath, destination, destinationPath, batch)) return false;
     }
@@ -144,8 +159,8 @@ bool Merge::MergeBatch(const FSRef& source, const std::string& sourcePath, const
     FixMovableFile(source, sourcePath, destinationPath, batch[i]);
   });
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (batch[i].folder) UnpinFrom(batch, i + 1);
-    if (!MergeEntry(source, sourcePath, destination, destinationPath, batch[i])) return false;
+    const auto unpinRest = [&] { UnpinFrom(batch, i + 1); };
+    if (!MergeEntry(source, sourcePath, destination, destinationPath, batch[i], unpinRest)) return false;
   }
   return true;
 }
@@ -160,7 +175,6 @@ void Merge::FixMovableFile(const FSRef& source, const std::string& sourcePath,
   if (FSMakeRefAt(source, name.c_str(), &file, nullptr) != noErr) return;
   ReachFaultPoint(FaultPoint::kEntryPinned, name.c_str());
   if (FSGetCatalogInfo(file, &info) != noErr) return;
-  entry.folder = info.isFolder();
   // Only a non-empty regular file is moved as a file; links and special
   // files are never opened.
   if (!info.isRegularFile() || info.size == 0) return;
@@ -169,7 +183,8 @@ void Merge::FixMovableFile(const FSRef& source, const std::string& sourcePath,
 }
 
 bool Merge::MergeEntry(const FSRef& source, const std::string& sourcePath, const FSRef& destination,
-                       const std::string& destinationPath, FolderEntry& folderEntry) {
+                       const std::string& destinationPath, FolderEntry& folderEntry,
+                       const std::function<void()>& beforeSubfolder) {
   const std::string& name = folderEntry.name;
   const std::string childSource = sourcePath + "/" + name;
   const std::string childDestination = destinationPath + "/" + name;
@@ -186,7 +201,10 @@ bool Merge::MergeEntry(const FSRef& source, const std::string& sourcePath, const
     if (FSGetCatalogInfo(entry, &info) != noErr) return true;
   }
 
-  if (info.isFolder()) return MergeSubfolder(entry, destination, name, childSource, childDestination);
+  if (info.isFolder()) {
+    beforeSubfolder();
+    return MergeSubfolder(entry, destination, name, childSource, childDestination);
+  }
   if (info.isSymbolicLink()) return MoveEntry(entry, destination, name, childSource);
   // FIFOs, sockets and devices are left where they are, never opened.
   if (!info.isRegularFile()) return true;
