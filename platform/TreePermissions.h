@@ -55,8 +55,8 @@ struct ModeChange {
 };
 
 // Changes the mode of the folder `directoryFd` and, when recursive, of each
-// folder and regular file below it. Returns false when any change failed (the
-// walk still goes on).
+// folder and regular file below it (a folder's files on several threads).
+// Returns false when any change failed (the walk still goes on).
 bool ChangeModeOfTree(int directoryFd, ModeChange change, bool recursive);
 
 // Changes the owning user (the group stays) of the folder `directoryFd` and,
