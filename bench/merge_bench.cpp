@@ -1,13 +1,16 @@
 // The update-folder merge against `rsync -a --remove-source-files` and a plain
 // loop of rename(2) calls, on an update of 10,000 files of 1-4 KB in 100
-// folders (text, scripts, binaries), merged into an empty product (every file
-// new) and into one of the same shape (every file replaced). The trees are
-// rebuilt, outside the timing, before every run. Ratios are printed at the end.
+// folders (a quarter of them scripts and binaries, the rest text), merged into
+// an empty product (every file new) and into one of the same shape (every file
+// replaced); and the whole update run of the helper's test build, from its
+// start to its exit, on the replacing update. The trees are rebuilt, outside
+// the timing, before every run. Ratios are printed at the end.
 //
 //   merge_bench [--benchmark_...]      trees are built under $TMPDIR or /tmp
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,14 +52,14 @@ std::string Contents(int kind, std::size_t size, std::mt19937& random) {
   return bytes;
 }
 
-// 100 folders of 100 files, a third each text, scripts and ELF binaries.
+// 100 folders of 100 files: of every 8, a script, an ELF binary and 6 texts.
 void BuildTree(const fs::path& root, unsigned seed) {
   std::mt19937 random(seed);
   for (int folder = 0; folder < kFolders; ++folder) {
     const fs::path dir = root / ("folder" + std::to_string(folder));
     fs::create_directories(dir);
     for (int file = 0; file < kFilesPerFolder; ++file) {
-      const int kind = file % 3;
+      const int kind = std::min(file % 8, 2);
       const std::size_t size = 1024 + random() % 3073;
       static const char* const kSuffix[] = {".sh", "", ".txt"};
       std::ofstream(dir / ("file" + std::to_string(file) + kSuffix[kind]), std::ios::binary)
@@ -74,6 +77,7 @@ class Scratch {
   ~Scratch() { fs::remove_all(root_); }
   fs::path product() const { return root_ / "product"; }
   fs::path update() const { return root_ / "product/update"; }
+  fs::path helper() const { return root_ / "product/installhelper"; }
 
   // Fresh trees for one run: the update, and an empty product or one of
   // the same shape whose every file the update replaces.
@@ -125,6 +129,57 @@ void RunPeer(benchmark::State& state, Peer peer, bool sameShapeProduct) {
   }
   state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
 }
+
+// The test build of the helper in the product folder, with a system component
+// that only leaves the install marker, and the machine's fixed folders (empty)
+// in "root" beside the product, as the test build expects them.
+void PrepareHelperRun(const Scratch& scratch) {
+  fs::copy_file(HELPER_TEST_BUILD_PATH, scratch.helper());
+  const fs::path component = scratch.product() / "vedarudo.app/Contents/MacOS/vedarudo";
+  fs::create_directories(component.parent_path());
+  std::ofstream(component) << "#!/bin/sh\ncd \"${0%/*}/../../..\" && : > .install-complete\n";
+  fs::permissions(component, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::create_directories(scratch.product().parent_path() / "root/Users");
+  ::sync();
+}
+
+// Held while the helper runs: it kills any process of the system component's
+// name, and the helper's tests start such processes under the same lock.
+class CensusLock {
+ public:
+  CensusLock() : fd_(open("/tmp/installhelper-census-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~CensusLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  CensusLock(const CensusLock&) = delete;
+  CensusLock& operator=(const CensusLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+void HelperRun(benchmark::State& state) {
+  Scratch scratch;
+  for (auto _ : state) {
+    state.PauseTiming();
+    scratch.Prepare(true);
+    PrepareHelperRun(scratch);
+    const CensusLock lock;
+    state.ResumeTiming();
+    if (RunTool({scratch.helper().string()}) != 0) state.SkipWithError("the update run failed");
+    state.PauseTiming();
+    if (fs::exists(scratch.update())) state.SkipWithError("the update run left the update folder");
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
+}
+BENCHMARK(HelperRun)
+    ->Name("HelperRun/ReplacedFiles")
+    ->Iterations(kRunsPerPeer)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The type report alone, per file, in-process against one `file` process per
 // file (on 300 files of the tree: the tool is slow).
@@ -178,6 +233,9 @@ class RatioReporter : public FastestRunReporter {
       std::printf("%-14s merge %.3f s | rsync %.3f s (merge/rsync %.2f) | rename loop %.3f s (merge/renames %.2f)\n",
                   tree, merge, rsync, merge / rsync, renames, merge / renames);
     }
+    const double helper = Seconds("HelperRun/ReplacedFiles"), rsync = Seconds("Rsync/ReplacedFiles");
+    std::printf("whole update run, every file replaced: helper %.3f s | rsync %.3f s (helper/rsync %.2f)\n", helper,
+                rsync, helper / rsync);
     const double inProcess = PerItem("TypeReport/InProcess"), tool = PerItem("TypeReport/FileTool");
     std::printf("type report per file: in-process %.3f ms | file tool %.3f ms (ratio %.3f)\n", inProcess * 1e3,
                 tool * 1e3, inProcess / tool);

@@ -1,10 +1,13 @@
 #include "install/Merge.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,37 @@ constexpr mode_t kCreatedFolderMode = 0755;
 constexpr mode_t kExecutableBits = 0711;
 // Type reports read and match file contents: CPU work that spreads well.
 constexpr std::size_t kTypeReportThreads = 8;
+// Entries pinned at a time by the type-report pass and kept for the moves:
+// at most an eighth of the descriptors the process may open, so that pinning
+// never runs out of them. A folder's batch lets go of its pins before a
+// subfolder is merged.
+constexpr std::size_t kMostEntriesPerBatch = 256;
+// Replaced and deleted product files are let go on these threads: the last
+// close of such a file frees its blocks, which on a volume that discards
+// freed blocks waits for the device each time. At most a sixteenth of the
+// descriptors wait for it.
+constexpr std::size_t kReleaseThreads = 4;
+constexpr std::size_t kMostPendingReleases = 128;
+
+// A share of the descriptors the process may open, within [1, most].
+std::size_t DescriptorShare(std::size_t divisor, std::size_t most) {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return most;
+  return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / divisor, 1, most);
+}
+
+// An entry of the folder being merged, with the reference the type-report
+// pass pinned it by (invalid when it kept none).
+struct FolderEntry {
+  std::string name;
+  FSRef pinned;
+};
+
+// Lets go of the references kept for entries not merged yet: a folder about to
+// be merged pins its own entries.
+void UnpinFrom(std::vector<FolderEntry>& batch, std::size_t first) {
+  for (std::size_t i = first; i < batch.size(); ++i) batch[i].pinned = FSRef();
+}
 
 // Whether folder + "/" + name stays within the path limit.
 bool ChildPathFits(const std::string& folder, const std::string& name) {
@@ -65,20 +99,29 @@ class Merge {
   const MergeFailure& failure() const { return failure_; }
 
  private:
+  bool MergeBatch(const FSRef& source, const std::string& sourcePath, const FSRef& destination,
+                  const std::string& destinationPath, std::vector<FolderEntry>& batch);
   // Gives a file of the folder that will be moved its final mode, so that it
   // arrives with it in one rename and an interrupted run leaves no moved file
-  // without it. Safe to call for several names at once.
+  // without it, and keeps the file's reference for the move. Safe to call
+  // for several entries at once.
   static void FixMovableFile(const FSRef& source, const std::string& sourcePath,
-                             const std::string& destinationPath, const std::string& name);
+                             const std::string& destinationPath, FolderEntry& entry);
+  // `beforeSubfolder` runs when the entry turns out to be a folder, before it
+  // is merged.
   bool MergeEntry(const FSRef& source, const std::string& sourcePath, const FSRef& destination,
-                  const std::string& destinationPath, const std::string& name);
+                  const std::string& destinationPath, FolderEntry& entry,
+                  const std::function<void()>& beforeSubfolder);
   bool MergeSubfolder(const FSRef& folder, const FSRef& destination, const std::string& name,
                       const std::string& sourcePath, const std::string& destinationPath);
   bool MoveEntry(const FSRef& entry, const FSRef& destination, const std::string& name,
                  const std::string& sourcePath);
+  void DeleteCounterpart(const FSRef& destination, const std::string& name);
   bool Fail(const char* step, const std::string& path, int error);
 
   MergeFailure failure_;
+  const std::size_t entriesPerBatch_ = DescriptorShare(8, kMostEntriesPerBatch);
+  BackgroundDisposal<FSRef> released_{kReleaseThreads, DescriptorShare(16, kMostPendingReleases)};
 };
 
 bool Merge::Fail(const char* step, const std::string& path, int error) {
@@ -91,14 +134,13 @@ bool Merge::MergeFolder(const FSRef& source, const std::string& sourcePath, cons
   std::vector<std::string> names;
   // An unreadable update folder is only removed if empty: nothing to merge.
   if (FSReadFolderEntryNames(source, &names) == noErr) {
-    // All type reports of the folder first, then all moves: replacing a file
-    // frees the old one's blocks, and on a volume that discards freed blocks
-    // each such wait grows when CPU-bound work runs between them.
-    ForEachIndexInParallel(names.size(), kTypeReportThreads, [&](std::size_t i) {
-      FixMovableFile(source, sourcePath, destinationPath, names[i]);
-    });
-    for (const std::string& name : names) {
-      if (!MergeEntry(source, sourcePath, destination, destinationPath, name)) return false;
+    std::vector<FolderEntry> batch;
+    for (std::size_t first = 0; first < names.size(); first += entriesPerBatch_) {
+      batch.clear();
+      for (std::size_t i = first; i < std::min(names.size(), first + entriesPerBatch_); ++i) {
+        batch.push_back({std::move(names[i]), FSRef()});
+      }
+      if (!MergeBatch(source, sourcePath, destination, destinationPath, batch)) return false;
     }
   }
   // Both succeed only on empty folders. The destination goes first so that a
@@ -109,35 +151,60 @@ bool Merge::MergeFolder(const FSRef& source, const std::string& sourcePath, cons
   return true;
 }
 
+bool Merge::MergeBatch(const FSRef& source, const std::string& sourcePath, const FSRef& destination,
+                       const std::string& destinationPath, std::vector<FolderEntry>& batch) {
+  // All type reports of the batch first, then all moves: the reports are CPU
+  // work that spreads over threads, the moves are not.
+  ForEachIndexInParallel(batch.size(), kTypeReportThreads, [&](std::size_t i) {
+    FixMovableFile(source, sourcePath, destinationPath, batch[i]);
+  });
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const auto unpinRest = [&] { UnpinFrom(batch, i + 1); };
+    if (!MergeEntry(source, sourcePath, destination, destinationPath, batch[i], unpinRest)) return false;
+  }
+  return true;
+}
+
 void Merge::FixMovableFile(const FSRef& source, const std::string& sourcePath,
-                           const std::string& destinationPath, const std::string& name) {
+                           const std::string& destinationPath, FolderEntry& entry) {
+  const std::string& name = entry.name;
   // A path MergeEntry refuses is left untouched.
   if (!ChildPathFits(sourcePath, name) || !ChildPathFits(destinationPath, name)) return;
-  FSRef entry;
+  FSRef file;
   FSCatalogInfo info;
-  if (FSMakeRefAt(source, name.c_str(), &entry, nullptr) != noErr) return;
+  if (FSMakeRefAt(source, name.c_str(), &file, nullptr) != noErr) return;
   ReachFaultPoint(FaultPoint::kEntryPinned, name.c_str());
-  if (FSGetCatalogInfo(entry, &info) != noErr) return;
+  if (FSGetCatalogInfo(file, &info) != noErr) return;
   // Only a non-empty regular file is moved as a file; links and special
   // files are never opened.
   if (!info.isRegularFile() || info.size == 0) return;
-  FixExecutableFilePermissions(source, name, entry, info);
+  FixExecutableFilePermissions(source, name, file, info);
+  entry.pinned = std::move(file);
 }
 
 bool Merge::MergeEntry(const FSRef& source, const std::string& sourcePath, const FSRef& destination,
-                       const std::string& destinationPath, const std::string& name) {
+                       const std::string& destinationPath, FolderEntry& folderEntry,
+                       const std::function<void()>& beforeSubfolder) {
+  const std::string& name = folderEntry.name;
   const std::string childSource = sourcePath + "/" + name;
   const std::string childDestination = destinationPath + "/" + name;
   if (!ChildPathFits(sourcePath, name)) return Fail("refuse long path", childSource, ENAMETOOLONG);
   if (!ChildPathFits(destinationPath, name)) return Fail("refuse long path", childDestination, ENAMETOOLONG);
 
-  FSRef entry;
+  // The pinned file serves if its name still designates it; anything else
+  // is looked at afresh, as the pass before never saw it.
+  FSRef entry = std::move(folderEntry.pinned);
   FSCatalogInfo info;
-  // An entry that cannot be referenced is left where it is.
-  if (FSMakeRefAt(source, name.c_str(), &entry, nullptr) != noErr) return true;
-  if (FSGetCatalogInfo(entry, &info) != noErr) return true;
+  if (!entry.valid() || !FSRefStillNamedAt(source, name.c_str(), entry, &info)) {
+    // An entry that cannot be referenced is left where it is.
+    if (FSMakeRefAt(source, name.c_str(), &entry, nullptr) != noErr) return true;
+    if (FSGetCatalogInfo(entry, &info) != noErr) return true;
+  }
 
-  if (info.isFolder()) return MergeSubfolder(entry, destination, name, childSource, childDestination);
+  if (info.isFolder()) {
+    beforeSubfolder();
+    return MergeSubfolder(entry, destination, name, childSource, childDestination);
+  }
   if (info.isSymbolicLink()) return MoveEntry(entry, destination, name, childSource);
   // FIFOs, sockets and devices are left where they are, never opened.
   if (!info.isRegularFile()) return true;
@@ -145,7 +212,7 @@ bool Merge::MergeEntry(const FSRef& source, const std::string& sourcePath, const
   if (info.size == 0) {
     // An empty file orders the deletion of its counterpart; both results are
     // harmless to ignore: a second run repeats whatever is left.
-    (void)FSDeleteObjectAt(destination, name.c_str());
+    DeleteCounterpart(destination, name);
     (void)FSDeleteObject(entry);
     return true;
   }
@@ -181,7 +248,15 @@ bool Merge::MoveEntry(const FSRef& entry, const FSRef& destination, const std::s
   const OSErr result = exists ? FSMoveObjectReplacing(entry, destination, &moved)
                               : FSMoveObject(entry, destination, &moved);
   if (result != noErr) return Fail("move", sourcePath, errno);
+  released_.Hand(std::move(existing));  // the replaced file, now without a name
   return true;
+}
+
+void Merge::DeleteCounterpart(const FSRef& destination, const std::string& name) {
+  FSRef counterpart;
+  if (FSMakeRefAt(destination, name.c_str(), &counterpart, nullptr) != noErr) return;
+  (void)FSDeleteObject(counterpart);
+  released_.Hand(std::move(counterpart));
 }
 
 // One line, even for names with control characters in them.

@@ -90,6 +90,15 @@ bool SameObject(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+void FillCatalogInfo(const struct stat& status, FSCatalogInfo* info) {
+  info->volume = status.st_dev;
+  info->node = status.st_ino;
+  info->mode = status.st_mode;
+  info->linkCount = status.st_nlink;
+  info->size = status.st_size;
+  info->owner = status.st_uid;
+}
+
 std::shared_ptr<const ScopedDescriptor> Share(int descriptor) {
   return std::make_shared<const ScopedDescriptor>(descriptor);
 }
@@ -102,41 +111,59 @@ bool FSCatalogInfo::isSymbolicLink() const { return S_ISLNK(mode); }
 
 // The one place that builds and re-places references.
 struct FSRefAccess {
-  static FSRef Make(std::shared_ptr<const ScopedDescriptor> object,
+  // A reference to the object just pinned as `object`, whose status is `status`.
+  static FSRef Make(std::shared_ptr<const ScopedDescriptor> object, const struct stat& status,
                     std::shared_ptr<const ScopedDescriptor> parent, std::string name) {
     FSRef ref;
     ref.object_ = std::move(object);
-    ref.parent_ = std::move(parent);
-    ref.name_ = std::move(name);
-    return ref;
+    ref.volume_ = status.st_dev;
+    ref.node_ = status.st_ino;
+    ref.type_ = status.st_mode & S_IFMT;
+    return Place(std::move(ref), std::move(parent), std::move(name));
+  }
+  // The object of `same`, seen in another place.
+  static FSRef Make(const FSRef& same, std::shared_ptr<const ScopedDescriptor> parent, std::string name) {
+    return Place(FSRef(same), std::move(parent), std::move(name));
   }
   static const std::shared_ptr<const ScopedDescriptor>& Object(const FSRef& ref) { return ref.object_; }
   static int Parent(const FSRef& ref) { return ref.parent_ ? ref.parent_->get() : -1; }
+  static mode_t Type(const FSRef& ref) { return ref.type_; }
+  static bool IsFolder(const FSRef& ref) { return S_ISDIR(ref.type_); }
+  static dev_t Volume(const FSRef& ref) { return ref.volume_; }
+  static bool Designates(const FSRef& ref, const struct stat& status) {
+    return status.st_dev == ref.volume_ && status.st_ino == ref.node_;
+  }
 
   // Finds where the object is now. When its last known name no longer
   // designates it, asks the kernel for its current path and accepts that
   // place only after checking it holds this very object.
   static OSErr Locate(const FSRef& ref, FSRef* current) {
     if (!ref.valid() || !ref.parent_) return Fail(EINVAL);
-    struct stat object, named;
-    if (!StatObject(ref.descriptor(), &object)) return FailFromErrno();
+    struct stat named;
     if (fstatat(ref.parent_->get(), ref.name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        SameObject(object, named)) {
+        Designates(ref, named)) {
       *current = ref;
       return noErr;
     }
-    return Relocate(ref, object, current);
+    return Relocate(ref, current);
   }
 
  private:
-  static OSErr Relocate(const FSRef& ref, const struct stat& object, FSRef* current) {
+  static FSRef Place(FSRef ref, std::shared_ptr<const ScopedDescriptor> parent, std::string name) {
+    ref.parent_ = std::move(parent);
+    ref.name_ = std::move(name);
+    return ref;
+  }
+
+  static OSErr Relocate(const FSRef& ref, FSRef* current) {
+    struct stat object;
+    if (!StatObject(ref.descriptor(), &object)) return FailFromErrno();
     std::string path;
     if (!ReadDescriptorPath(ref.descriptor(), &path)) return Fail(ESTALE);
     FSRef found;
     if (FSPathMakeRef(path.c_str(), &found, nullptr) != noErr) return Fail(ESTALE);
-    struct stat there;
-    if (!StatObject(found.descriptor(), &there) || !SameObject(object, there)) return Fail(ESTALE);
-    *current = Make(ref.object_, found.parent_, found.name_);
+    if (!Designates(ref, object) || !Designates(found, object)) return Fail(ESTALE);
+    *current = Make(ref, found.parent_, found.name_);
     return noErr;
   }
 };
@@ -144,14 +171,32 @@ struct FSRefAccess {
 namespace {
 
 OSErr OpenEntry(const std::shared_ptr<const ScopedDescriptor>& parent, const std::string& name,
-                FSRef* ref, bool* isFolder) {
+                FSRef* ref, struct stat* status) {
   const int descriptor = openat(parent->get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) return FailFromErrno();
   auto object = Share(descriptor);
+  if (!StatObject(descriptor, status)) return FailFromErrno();
+  *ref = FSRefAccess::Make(std::move(object), *status, parent, name);
+  return noErr;
+}
+
+OSErr OpenEntry(const std::shared_ptr<const ScopedDescriptor>& parent, const std::string& name,
+                FSRef* ref, bool* isFolder) {
   struct stat status;
-  if (!StatObject(descriptor, &status)) return FailFromErrno();
+  if (OSErr error = OpenEntry(parent, name, ref, &status)) return error;
   if (isFolder) *isFolder = S_ISDIR(status.st_mode);
-  *ref = FSRefAccess::Make(std::move(object), parent, name);
+  return noErr;
+}
+
+// Renames the object, found at `current` just now, to `toFolder`/`toName`
+// with renameat2 `flags`.
+OSErr RenameLocated(const FSRef& current, const FSRef& toFolder, const std::string& toName,
+                    unsigned flags, FSRef* newRef) {
+  if (renameat2(FSRefAccess::Parent(current), current.name().c_str(), toFolder.descriptor(),
+                toName.c_str(), flags) != 0) {
+    return FailFromErrno();
+  }
+  *newRef = FSRefAccess::Make(current, FSRefAccess::Object(toFolder), toName);
   return noErr;
 }
 
@@ -160,21 +205,14 @@ OSErr RenameTo(const FSRef& ref, const FSRef& toFolder, const std::string& toNam
                unsigned flags, FSRef* newRef) {
   FSRef current;
   if (OSErr error = FSRefAccess::Locate(ref, &current)) return error;
-  if (renameat2(FSRefAccess::Parent(current), current.name().c_str(), toFolder.descriptor(),
-                toName.c_str(), flags) != 0) {
-    return FailFromErrno();
-  }
-  auto folder = FSRefAccess::Object(toFolder);
-  *newRef = FSRefAccess::Make(FSRefAccess::Object(current), std::move(folder), toName);
-  return noErr;
+  return RenameLocated(current, toFolder, toName, flags, newRef);
 }
 
+// Both volumes are known from the references: an object stays on its volume.
 OSErr SameVolume(const FSRef& ref, const FSRef& folder) {
-  FSCatalogInfo object, target;
-  if (OSErr error = FSGetCatalogInfo(folder, &target)) return error;
-  if (OSErr error = FSGetCatalogInfo(ref, &object)) return error;
-  if (!target.isFolder()) return Fail(ENOTDIR);
-  return object.volume == target.volume ? noErr : Fail(EXDEV);
+  if (!ref.valid() || !folder.valid()) return Fail(EINVAL);
+  if (!FSRefAccess::IsFolder(folder)) return Fail(ENOTDIR);
+  return FSRefAccess::Volume(ref) == FSRefAccess::Volume(folder) ? noErr : Fail(EXDEV);
 }
 
 void WriteTemporaryName(std::uint32_t counter, UniChar* name) {
@@ -207,7 +245,10 @@ OSErr ParentOf(const FSRef& ref, FSRef* parent) {
   if (OSErr error = FSRefAccess::Locate(ref, &current)) return error;
   const int descriptor = fcntl(FSRefAccess::Parent(current), F_DUPFD_CLOEXEC, 0);
   if (descriptor < 0) return FailFromErrno();
-  *parent = FSRefAccess::Make(Share(descriptor), nullptr, "");
+  auto folder = Share(descriptor);
+  struct stat status;
+  if (!StatObject(descriptor, &status)) return FailFromErrno();
+  *parent = FSRefAccess::Make(std::move(folder), status, nullptr, "");
   return noErr;
 }
 
@@ -286,6 +327,17 @@ OSErr FSMakeRefAt(const FSRef& folder, const char* name, FSRef* ref, bool* isFol
   return OpenEntry(FSRefAccess::Object(folder), name, ref, isFolder);
 }
 
+bool FSRefStillNamedAt(const FSRef& folder, const char* name, const FSRef& ref, FSCatalogInfo* info) {
+  if (info == nullptr || name == nullptr || !folder.valid() || !ref.valid() || !IsPlainName(name)) return false;
+  struct stat named;
+  if (fstatat(folder.descriptor(), name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !FSRefAccess::Designates(ref, named)) {
+    return false;
+  }
+  FillCatalogInfo(named, info);
+  return true;
+}
+
 OSErr FSMakeFSRefUnicode(const FSRef& folder, std::size_t nameLength, const UniChar* name,
                          TextEncoding /*textEncodingHint*/, FSRef* newRef) {
   if (newRef == nullptr) return Fail(EINVAL);
@@ -299,12 +351,7 @@ OSErr FSGetCatalogInfo(const FSRef& ref, FSCatalogInfo* info) {
   if (info == nullptr || !ref.valid()) return Fail(EINVAL);
   struct stat status;
   if (!StatObject(ref.descriptor(), &status)) return FailFromErrno();
-  info->volume = status.st_dev;
-  info->node = status.st_ino;
-  info->mode = status.st_mode;
-  info->linkCount = status.st_nlink;
-  info->size = status.st_size;
-  info->owner = status.st_uid;
+  FillCatalogInfo(status, info);
   return noErr;
 }
 
@@ -318,11 +365,10 @@ OSErr FSMoveObject(const FSRef& ref, const FSRef& destDirectory, FSRef* newRef) 
   struct stat parent, target;
   if (StatObject(FSRefAccess::Parent(current), &parent) && StatObject(destDirectory.descriptor(), &target) &&
       SameObject(parent, target)) {
-    *newRef = FSRefAccess::Make(FSRefAccess::Object(current), FSRefAccess::Object(destDirectory),
-                                current.name());
+    *newRef = FSRefAccess::Make(current, FSRefAccess::Object(destDirectory), current.name());
     return noErr;
   }
-  return RenameTo(current, destDirectory, current.name(), RENAME_NOREPLACE, newRef);
+  return RenameLocated(current, destDirectory, current.name(), RENAME_NOREPLACE, newRef);
 }
 
 OSErr FSMoveObjectReplacing(const FSRef& ref, const FSRef& destDirectory, FSRef* newRef) {
@@ -335,7 +381,7 @@ OSErr FSMoveObjectReplacing(const FSRef& ref, const FSRef& destDirectory, FSRef*
       S_ISDIR(target.st_mode)) {
     return Fail(EISDIR);
   }
-  return RenameTo(current, destDirectory, current.name(), 0, newRef);
+  return RenameLocated(current, destDirectory, current.name(), 0, newRef);
 }
 
 OSErr FSRenameUnicode(const FSRef& ref, std::size_t nameLength, const UniChar* name,
@@ -367,9 +413,7 @@ OSErr FSMoveRenameObjectUnicode(const FSRef& ref, const FSRef& destDirectory,
 OSErr FSDeleteObject(const FSRef& ref) {
   FSRef current;
   if (OSErr error = FSRefAccess::Locate(ref, &current)) return error;
-  FSCatalogInfo info;
-  if (OSErr error = FSGetCatalogInfo(current, &info)) return error;
-  const int flags = info.isFolder() ? AT_REMOVEDIR : 0;
+  const int flags = FSRefAccess::IsFolder(current) ? AT_REMOVEDIR : 0;
   if (unlinkat(FSRefAccess::Parent(current), current.name().c_str(), flags) != 0) return FailFromErrno();
   return noErr;
 }
@@ -399,17 +443,17 @@ OSErr FSOpenFileForReading(const FSRef& ref, ScopedDescriptor* file) {
   file->reset();
   FSRef current;
   if (OSErr error = FSRefAccess::Locate(ref, &current)) return error;
-  struct stat designated, opened;
-  if (!StatObject(current.descriptor(), &designated)) return FailFromErrno();
-  if (!S_ISREG(designated.st_mode)) {
-    errno = S_ISDIR(designated.st_mode) ? EISDIR : EINVAL;
+  const mode_t type = FSRefAccess::Type(current);
+  if (!S_ISREG(type)) {
+    errno = S_ISDIR(type) ? EISDIR : EINVAL;
     return notAFileErr;
   }
+  struct stat opened;
   ScopedDescriptor candidate(openat(FSRefAccess::Parent(current), current.name().c_str(),
                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!candidate.valid()) return FailFromErrno();
   if (fstat(candidate.get(), &opened) != 0) return FailFromErrno();
-  if (!SameObject(designated, opened)) return Fail(ESTALE);
+  if (!FSRefAccess::Designates(current, opened)) return Fail(ESTALE);
   *file = std::move(candidate);
   return noErr;
 }

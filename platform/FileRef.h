@@ -60,6 +60,11 @@ class FSRef {
   std::shared_ptr<const ScopedDescriptor> object_;
   std::shared_ptr<const ScopedDescriptor> parent_;  // O_PATH descriptor of the folder
   std::string name_;
+  // What the object is, read once when it was pinned: an open descriptor
+  // keeps designating the same device, node and type for its whole life.
+  dev_t volume_ = 0;
+  ino_t node_ = 0;
+  mode_t type_ = 0;  // the S_IFMT bits of its mode
 };
 
 // Makes a reference to the object at `path` (at most 1023 bytes). The last
@@ -78,6 +83,11 @@ inline OSErr FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory) 
 // Makes a reference to the entry `name` (bytes, no '/') of `folder`, without
 // following a link.
 OSErr FSMakeRefAt(const FSRef& folder, const char* name, FSRef* ref, bool* isFolder);
+
+// Whether the entry `name` of `folder` still designates the object `ref` was
+// made for; if so, `info` receives that entry's catalog information as of
+// this look (links not followed).
+bool FSRefStillNamedAt(const FSRef& folder, const char* name, const FSRef& ref, FSCatalogInfo* info);
 
 // Looks up the UTF-16 name in `folder`; fnfErr when nothing has that name.
 OSErr FSMakeFSRefUnicode(const FSRef& folder, std::size_t nameLength, const UniChar* name,

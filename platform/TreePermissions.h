@@ -42,6 +42,10 @@ ScopedDescriptor OpenOrCreateDirectoryBelow(int parentFd, const std::string& rel
 // whereas the link count on a descriptor alone also reads 1 once a planted
 // link is gone. `status` receives the object's status of that look.
 bool IsOnlyNameOf(int folderFd, const char* name, int objectFd, struct stat* status);
+// The same for an object whose status `object` was read from its descriptor
+// (its device and node, which never change while it is open, are all that is
+// used of it).
+bool IsOnlyNameOfObject(int folderFd, const char* name, const struct stat& object, struct stat* status);
 
 // A mode change: either the exact bits ("777") or bits added to each object's
 // current mode ("a+w").
@@ -51,8 +55,8 @@ struct ModeChange {
 };
 
 // Changes the mode of the folder `directoryFd` and, when recursive, of each
-// folder and regular file below it. Returns false when any change failed (the
-// walk still goes on).
+// folder and regular file below it (a folder's files on several threads).
+// Returns false when any change failed (the walk still goes on).
 bool ChangeModeOfTree(int directoryFd, ModeChange change, bool recursive);
 
 // Changes the owning user (the group stays) of the folder `directoryFd` and,

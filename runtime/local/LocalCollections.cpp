@@ -1,6 +1,10 @@
 // Arrays, lists, maps, metadata collections, their iterator, and data
 // objects.
+#include <sys/mman.h>
+
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +22,45 @@ const VOSGUID kDataType = {
 namespace {
 
 using Element = VOSPtr<VOSInterface>;
+
+// Gives blocks of 128 KB and more (the elements of a large array) mappings of
+// their own, the rest from the heap. Freeing such a block from the heap
+// would merge every small block freed before it (the elements just
+// released) and hand the heap's top back to the system, which the next
+// large collection then faults in again page by page.
+template <class T>
+class LargeBlockAllocator {
+ public:
+  using value_type = T;
+
+  LargeBlockAllocator() noexcept = default;
+  template <class U>
+  LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t count) {
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes < kMappedBlockBytes) return static_cast<T*>(::operator new(bytes));
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+
+  void deallocate(T* block, std::size_t count) noexcept {
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes < kMappedBlockBytes) {
+      ::operator delete(block);
+    } else {
+      munmap(block, bytes);
+    }
+  }
+
+  friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator&) noexcept { return true; }
+
+ private:
+  static constexpr std::size_t kMappedBlockBytes = 128 * 1024;
+};
+
+using Elements = std::vector<Element, LargeBlockAllocator<Element>>;
 
 // What an iterator walks: the collection's elements by position.
 class IterationSource {
@@ -90,15 +133,15 @@ class Sequence : public CollectionBase<Interface, TypeId> {
   // some meanwhile: a collection emptied to be filled again (as GetTokens
   // does) then grows no more, and no large block is given back or taken
   // while the released elements' blocks are freed.
-  static void DropAll(std::vector<Element>& elements) {
-    std::vector<Element> dropped;
+  static void DropAll(Elements& elements) {
+    Elements dropped;
     dropped.swap(elements);
     for (Element& element : dropped) element.reset();
     dropped.clear();
     if (elements.empty()) elements.swap(dropped);
   }
 
-  std::vector<Element> elements_;
+  Elements elements_;
 };
 
 class LocalArray final : public Sequence<VOSArray, &VOS_ARRAY_GUID> {

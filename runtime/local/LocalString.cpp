@@ -1,8 +1,11 @@
 // The runtime's wide string. A short text lies in the same heap block as the
 // object, so most strings cost a single allocation; a long text, or one that
-// outgrows that room, has a buffer of its own.
+// outgrows that room, has a buffer of its own, whose address then takes the
+// room's place.
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -40,6 +43,10 @@ class LocalString final : public RefCounted<VOSString> {
     return made;
   }
 
+  ~LocalString() override {
+    if (OnHeap()) delete[] Heap().text;
+  }
+
   // The block came from the sized operator new below; the unsized release
   // matches it whatever room the block had.
   static void operator delete(void* block) { ::operator delete(block); }
@@ -59,12 +66,12 @@ class LocalString final : public RefCounted<VOSString> {
   bool IsEmpty() const override { return length_ == 0; }
   void Empty() override { SetLength(0); }
 
-  VOSCHAR GetAt(long index) const override { return InRange(index) ? text_[Index(index)] : 0; }
+  VOSCHAR GetAt(long index) const override { return InRange(index) ? Text()[Index(index)] : 0; }
   void SetAt(long index, VOSCHAR ch) override {
-    if (InRange(index)) text_[Index(index)] = ch;
+    if (InRange(index)) Text()[Index(index)] = ch;
   }
 
-  const VOSCHAR* GetCharArray() const override { return text_; }
+  const VOSCHAR* GetCharArray() const override { return Text(); }
   void Set(VOSCHAR ch) override { Assign(std::wstring_view(&ch, 1)); }
   void Set(const VOSCHAR* text) override { Assign(ViewOf(text)); }
   void Append(VOSCHAR ch) override { Append(std::wstring_view(&ch, 1)); }
@@ -94,13 +101,23 @@ class LocalString final : public RefCounted<VOSString> {
   }
 
   void Reserve(long capacity) override {
-    if (capacity > 0 && Index(capacity) > capacity_) MoveToBuffer(Index(capacity));
+    if (capacity > 0 && Index(capacity) > Capacity()) MoveToBuffer(Index(capacity));
   }
 
  private:
   // Longer texts get a buffer of their own, so that a large text that grows
   // does not leave its first room unused in the block for the string's life.
   static constexpr size_t kMostInlineCharacters = 64;
+  // Marks a string whose text lives in a heap buffer.
+  static constexpr uint32_t kOnHeap = UINT32_MAX;
+
+  // Where the text lives once it outgrew the block: kept in the block's
+  // room, which the text no longer uses, so that inline strings (most of
+  // them) carry no pointer of their own.
+  struct HeapText {
+    VOSCHAR* text;    // zero-terminated
+    size_t capacity;  // characters it can hold besides the terminator
+  };
 
   // The room, in characters besides the terminator, that a block carries
   // behind the object.
@@ -108,64 +125,72 @@ class LocalString final : public RefCounted<VOSString> {
     size_t characters;
   };
 
+  static constexpr size_t RoomBytes(size_t characters) {
+    return std::max((characters + 1) * sizeof(VOSCHAR), sizeof(HeapText));
+  }
+
   static void* operator new(size_t objectSize, InlineRoom room) {
-    return ::operator new(objectSize + (room.characters + 1) * sizeof(VOSCHAR));
+    return ::operator new(objectSize + RoomBytes(room.characters));
   }
   // Called only when the constructor throws, which it does not.
   static void operator delete(void* block, InlineRoom) { ::operator delete(block); }
 
-  explicit LocalString(size_t inlineRoom) : text_(InlineText()), capacity_(inlineRoom) {
-    text_[0] = 0;
+  explicit LocalString(size_t inlineRoom) : inlineRoom_(static_cast<uint32_t>(inlineRoom)) {
+    InlineText()[0] = 0;
   }
 
-  VOSCHAR* InlineText() {
-    return reinterpret_cast<VOSCHAR*>(reinterpret_cast<unsigned char*>(this) + sizeof(LocalString));
+  unsigned char* Room() const {
+    return reinterpret_cast<unsigned char*>(const_cast<LocalString*>(this)) + sizeof(LocalString);
   }
+  VOSCHAR* InlineText() const { return reinterpret_cast<VOSCHAR*>(Room()); }
+  HeapText& Heap() const { return *std::launder(reinterpret_cast<HeapText*>(Room())); }
+  bool OnHeap() const { return inlineRoom_ == kOnHeap; }
 
-  std::wstring_view View() const { return {text_, length_}; }
+  VOSCHAR* Text() const { return OnHeap() ? Heap().text : InlineText(); }
+  size_t Capacity() const { return OnHeap() ? Heap().capacity : inlineRoom_; }
+  std::wstring_view View() const { return {Text(), length_}; }
 
   void SetLength(size_t length) {
     length_ = length;
-    text_[length_] = 0;
+    Text()[length_] = 0;
   }
 
   // The text may lie inside this string's own text: it is then no longer
   // than the room, and the move copes with the overlap.
   void Assign(std::wstring_view text) {
-    if (text.size() > capacity_) {
+    if (text.size() > Capacity()) {
       SetLength(0);  // the old text is not kept: nothing to carry over
       MoveToBuffer(text.size());
     }
-    std::wmemmove(text_, text.data(), text.size());
+    std::wmemmove(Text(), text.data(), text.size());
     SetLength(text.size());
   }
 
-  // A text from inside this string stays readable while the room grows:
-  // the old buffer is released only after the copy.
+  // A text from inside this string is read from the new buffer once the
+  // room grew: the old inline room then holds the buffer's address.
   void Append(std::wstring_view text) {
     const size_t length = length_ + text.size();
-    if (length > capacity_) {
-      std::unique_ptr<VOSCHAR[]> old = Grow(std::max(length, 2 * capacity_));
-      std::wmemcpy(text_ + length_, text.data(), text.size());
+    if (length > Capacity()) {
+      const VOSCHAR* own = Text();
+      const bool fromItself =
+          std::less_equal<>()(own, text.data()) && std::less<>()(text.data(), own + Capacity() + 1);
+      const size_t offset = fromItself ? static_cast<size_t>(text.data() - own) : 0;
+      MoveToBuffer(std::max(length, 2 * Capacity()));
+      std::wmemcpy(Text() + length_, fromItself ? Text() + offset : text.data(), text.size());
     } else {
-      std::wmemmove(text_ + length_, text.data(), text.size());
+      std::wmemmove(Text() + length_, text.data(), text.size());
     }
     SetLength(length);
   }
 
   // Moves the text to a buffer of exactly `capacity` characters (besides the
   // terminator) and releases the previous one.
-  void MoveToBuffer(size_t capacity) { static_cast<void>(Grow(capacity)); }
-
-  // As MoveToBuffer, but hands the previous heap buffer (if any) back to the
-  // caller, who may still read from it.
-  [[nodiscard]] std::unique_ptr<VOSCHAR[]> Grow(size_t capacity) {
+  void MoveToBuffer(size_t capacity) {
     auto buffer = std::make_unique_for_overwrite<VOSCHAR[]>(capacity + 1);
-    std::wmemcpy(buffer.get(), text_, length_ + 1);
-    std::unique_ptr<VOSCHAR[]> old = std::exchange(heap_, std::move(buffer));
-    text_ = heap_.get();
-    capacity_ = capacity;
-    return old;
+    std::wmemcpy(buffer.get(), Text(), length_ + 1);
+    const std::unique_ptr<VOSCHAR[]> old(OnHeap() ? Heap().text : nullptr);
+    new (Room()) HeapText{buffer.release(), capacity};
+    inlineRoom_ = kOnHeap;
   }
 
   bool InRange(long index) const { return index >= 0 && index < GetLength(); }
@@ -186,11 +211,13 @@ class LocalString final : public RefCounted<VOSString> {
     return at == std::wstring_view::npos ? -1 : static_cast<long>(at);
   }
 
-  VOSCHAR* text_;                   // the inline room or heap_, zero-terminated
+  // Fills the room the reference count leaves before the next 8-byte field,
+  // so that the object is 24 bytes and a 10-character string's block 68.
+  uint32_t inlineRoom_;  // characters the block's room holds besides the terminator, or kOnHeap
   size_t length_ = 0;
-  size_t capacity_;                 // characters text_ can hold besides the terminator
-  std::unique_ptr<VOSCHAR[]> heap_;  // the text once it outgrew the inline room
 };
+
+static_assert(sizeof(LocalString) == 24, "the count and the room share one 8-byte word");
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "install/Merge.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -248,6 +249,39 @@ TEST_F(MergeTest, PathsOverTheLimitAreRefusedNotTruncated) {
       EXPECT_NE(message.find("File name too long"), std::string::npos) << message;
     }
   }
+}
+
+}  // namespace
+}  // namespace merge_test
+
+namespace merge_test {
+namespace {
+
+// Files are pinned in batches sized to the descriptors the process may
+// open: under a low limit a large folder, with a folder among its files,
+// still merges completely.
+TEST_F(MergeTest, ALargeFolderMergesUnderALowDescriptorLimit) {
+  Tree expected = ReadTree(product());
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = i == 200 ? "many/inner/file" : "many/file" + std::to_string(i);
+    WriteBytes(product() / name, "old");
+    WriteBytes(update() / name, i % 2 ? "#!/bin/sh\n" : "new", 0644);
+    expected[name] = {'f', i % 2 ? "#!/bin/sh\n" : "new", static_cast<mode_t>(i % 2 ? 0755 : 0644)};
+  }
+  expected["many"] = {'d', "", 0755};
+  expected["many/inner"] = {'d', "", 0755};
+
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const bool merged = Merge();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+  EXPECT_TRUE(merged);
+  EXPECT_EQ(Describe(ReadTree(product())), Describe(expected));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(update())));
 }
 
 }  // namespace

@@ -350,3 +350,33 @@ TEST_F(FileRefTest, FolderEntryNamesAreTheBytesOnDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileRefTest, StillNamedAtOnlyWhileTheNameDesignatesTheObject) {
+  const FSRef folder = RefTo(from());
+  const FSRef ref = RefTo(from() / "object");
+  FSCatalogInfo info;
+  ASSERT_TRUE(FSRefStillNamedAt(folder, "object", ref, &info));
+  EXPECT_EQ(info.node, NodeOf(from() / "object"));
+  EXPECT_EQ(info.size, 6);
+  EXPECT_TRUE(info.isRegularFile());
+
+  // Written to since: the information is that of this look.
+  WriteBytes(from() / "object", "object, longer");
+  ASSERT_TRUE(FSRefStillNamedAt(folder, "object", ref, &info));
+  EXPECT_EQ(info.size, 14);
+
+  // Renamed: the new name designates it, the old one no longer does, not even
+  // once a stranger takes it; a link to it is not the object either.
+  ASSERT_EQ(std::rename((from() / "object").c_str(), (from() / "renamed").c_str()), 0);
+  EXPECT_TRUE(FSRefStillNamedAt(folder, "renamed", ref, &info));
+  EXPECT_FALSE(FSRefStillNamedAt(folder, "object", ref, &info));
+  WriteBytes(from() / "object", "a stranger");
+  EXPECT_FALSE(FSRefStillNamedAt(folder, "object", ref, &info));
+  MakeLink((from() / "renamed").string(), from() / "link");
+  EXPECT_FALSE(FSRefStillNamedAt(folder, "link", ref, &info));
+  EXPECT_FALSE(FSRefStillNamedAt(folder, "../from/renamed", ref, &info)) << "only plain names";
+}
+
+}  // namespace

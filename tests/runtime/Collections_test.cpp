@@ -203,3 +203,33 @@ TEST_F(CollectionsTest, DataObjectKeepsItsOwnCopyOfTheBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Arrays large enough for element blocks of their own mapping grow, copy,
+// empty and fill again like small ones, and hold their references throughout.
+TEST_F(CollectionsTest, LargeArraysGrowCopyAndEmptyLikeSmallOnes) {
+  constexpr uint32_t kElements = 100000;  // 800 KB of element pointers
+  VOSPtr<VOSString> shared = MakeString(L"shared");
+  VOSPtr<VOSArray> array;
+  ASSERT_TRUE(objects_->CreateArray(array.put()));
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t i = 0; i < kElements; ++i) ASSERT_TRUE(array->Add(shared.get()));
+    EXPECT_EQ(RefCount(shared.get()), kElements + 1);
+    VOSPtr<VOSObject> copy;
+    ASSERT_TRUE(array->Copy(copy.put()));
+    EXPECT_EQ(RefCount(shared.get()), 2 * kElements + 1);
+    VOSPtr<VOSString> last = MakeString(L"last");
+    ASSERT_TRUE(array->SetAt(kElements - 1, last.get()));
+    VOSInterface* lent = nullptr;
+    ASSERT_TRUE(array->GetAt(kElements - 1, &lent));
+    EXPECT_EQ(lent, last.get());
+    copy = nullptr;
+    array->RemoveAll();
+    EXPECT_TRUE(array->IsEmpty());
+    EXPECT_EQ(RefCount(shared.get()), 1u);
+    EXPECT_EQ(RefCount(last.get()), 1u);
+  }
+}
+
+}  // namespace
