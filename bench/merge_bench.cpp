@@ -144,7 +144,8 @@ void PrepareHelperRun(const Scratch& scratch) {
 }
 
 // Held while the helper runs: it kills any process of the system component's
-// name, and the helper's tests start such processes under the same lock.
+// name on the machine, so two runs of this benchmark must not overlap. (The
+// helper's tests run in process namespaces of their own and need no lock.)
 class CensusLock {
  public:
   CensusLock() : fd_(open("/tmp/installhelper-census-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
