@@ -1,5 +1,5 @@
 # The graphics runtime: bitmaps, drawing, text, the coders and the image
-# table. Every picture a test draws is written under test-pictures/.
+# table. Every picture a test draws is written under pictures/graphics/.
 if(TARGET vdklib::graphics)
   vdk_add_test(vdk_graphics_test
     SOURCES
@@ -9,6 +9,4 @@ if(TARGET vdklib::graphics)
       ${CMAKE_CURRENT_LIST_DIR}/graphics/Codecs_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/graphics/PixelMemory_test.cpp
     LIBS vdklib::graphics vdklib::runtime vdk_test_support)
-  target_compile_definitions(vdk_graphics_test PRIVATE
-    VGS_TEST_PICTURES="${CMAKE_BINARY_DIR}/test-pictures")
 endif()
