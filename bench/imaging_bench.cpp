@@ -310,8 +310,8 @@ BenchProgram BenchProgramOf() {
                 reporter.TimeOf("BM_GreyPart_GetPixelsIntoNewBuffer"), reporter.TimeOf("BM_GreyPart_Convert"),
                 reporter.TimeOf("BM_GreyPart_CreateBitmap"));
     PrintRatio("grey copy vs Pillow convert('L') (a quarter of the output)", grey, peer("grey_L"), "context");
-    PrintRatio("grey copy vs Pillow's same output (L, alpha back, RGBA)", grey, peer("grey_RGBA"), "target: >= 2x");
-    PrintRatio("sized copy 4096 -> 1024 vs Pillow resize(BILINEAR)", sized, peer("resize_bilinear"), "target: >= 2x");
+    PrintRatio("grey copy vs Pillow's same output (L, alpha back, RGBA)", grey, peer("grey_RGBA"), "target: >= 4x");
+    PrintRatio("sized copy 4096 -> 1024 vs Pillow resize(BILINEAR)", sized, peer("resize_bilinear"), "target: >= 5x");
     std::printf("mean error against the exact 4 x 4 average: kit %.3f, Pillow %.3f (target: kit <= Pillow)\n",
                 MeanError(KitResized()), MeanError(pillow.resized));
     std::printf("one composite bitmap: %.1f us; one button: %.1f us\n", reporter.TimeOf("BM_CompositeBitmap_Kit"),
