@@ -94,16 +94,17 @@ constexpr long kChangeModeAtCall = 452;
 #endif
 
 // Sets the mode through the descriptor. An O_PATH descriptor does not take
-// fchmod: fchmodat2 on the empty path changes the object itself, and on
-// kernels without it the descriptor's /proc/self/fd entry designates exactly
-// the pinned object.
+// fchmod: fchmodat2 on the empty path changes the object itself. When it
+// fails for whatever reason (an old kernel, or a system-call filter that
+// answers an unknown call with EPERM or EOPNOTSUPP), the descriptor's
+// /proc/self/fd entry designates exactly the pinned object, and a real
+// refusal repeats there.
 bool SetModeThrough(int fd, bool pathOnly, mode_t mode) {
   if (!pathOnly) {
     if (fchmod(fd, mode) == 0) return true;
     if (errno != EBADF) return false;
   }
   if (syscall(kChangeModeAtCall, fd, "", mode, AT_EMPTY_PATH) == 0) return true;
-  if (errno != ENOSYS && errno != EINVAL && errno != EBADF) return false;
   std::string designation = "/proc/self/fd/" + std::to_string(fd);
   return chmod(designation.c_str(), mode) == 0;
 }

@@ -1,8 +1,15 @@
 #include "platform/TreePermissions.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <filesystem>
 
 #include "tests/support/TempFolder.h"
@@ -135,6 +142,45 @@ TEST(TreeDepth, AWalkStopsAtTheDeepestLevelAndReportsIt) {
   ScopedDescriptor top = OpenTrustedDirectory(folder.path().c_str());
   EXPECT_FALSE(ChangeModeOfTree(top.get(), {0755, false}, true));
   EXPECT_EQ(ModeOf(folder.path() / "d"), 0755u);
+}
+
+// Refuses fchmodat2 with `error`, as a system-call filter that does not know
+// the call may; every other call is let through. For this process only.
+bool RefuseChangeModeAtCall(int error) {
+  constexpr unsigned kChangeModeAt = 452;  // fchmodat2, the same number everywhere
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kChangeModeAt, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+// Files are changed through descriptors that take no fchmod: when a filter
+// refuses the call that would change them, the change still reaches them.
+using TreePermissionsUnderAFilter = Tree;
+
+TEST_F(TreePermissionsUnderAFilter, FileModesChangeWhenTheModeCallIsRefused) {
+  for (const int error : {EPERM, EOPNOTSUPP, ENOSYS}) {
+    SCOPED_TRACE(error);
+    chmod((top / "file").c_str(), 0600);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (!RefuseChangeModeAtCall(error)) _exit(2);
+      ScopedDescriptor fd = OpenTrustedDirectory(top.c_str());
+      _exit(fd.valid() && ChangeModeOfTree(fd.get(), {0644, false}, true) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2) << "no filter could be installed";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ModeOf(top / "file"), 0644u);
+  }
 }
 
 }  // namespace
