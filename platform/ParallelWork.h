@@ -35,15 +35,15 @@ class BackgroundDisposal {
         threads_.emplace_back([this] { Drain(); });
       } catch (const std::system_error&) {
         break;  // the ones started do the work
+      } catch (...) {
+        // The threads started are joined as the members go: let them end.
+        Close();
+        throw;
       }
     }
   }
   ~BackgroundDisposal() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      closing_ = true;
-    }
-    waiting_.notify_all();
+    Close();
     threads_.clear();  // joins, after the queue is empty
   }
   BackgroundDisposal(const BackgroundDisposal&) = delete;
@@ -62,6 +62,14 @@ class BackgroundDisposal {
   }
 
  private:
+  // Tells the threads to end once the queue is empty.
+  void Close() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    waiting_.notify_all();
+  }
   void Drain() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
