@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -282,6 +284,94 @@ TEST_F(MergeTest, ALargeFolderMergesUnderALowDescriptorLimit) {
   EXPECT_TRUE(merged);
   EXPECT_EQ(Describe(ReadTree(product())), Describe(expected));
   EXPECT_FALSE(fs::exists(fs::symlink_status(update())));
+}
+
+}  // namespace
+}  // namespace merge_test
+
+namespace merge_test {
+namespace {
+
+// Merges in a child process whose descriptor limit is `limit`: the limit and
+// the threads the merge starts stay out of the test process. -1 when the
+// child did not end normally.
+int MergeInAChildUnderDescriptorLimit(const fs::path& update, const fs::path& product, rlim_t limit) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    struct rlimit low {};
+    if (getrlimit(RLIMIT_NOFILE, &low) != 0) _exit(2);
+    low.rlim_cur = limit;
+    if (setrlimit(RLIMIT_NOFILE, &low) != 0) _exit(2);
+    _exit(MoveDirectory(update.c_str(), product.c_str()) ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Deep in a tree, where every folder level above holds descriptors, the
+// merge's budgets run short: a lookup that fails for want of a descriptor
+// must fail the merge, never pass for "nothing there". A merge reported as
+// done is complete, and whatever the outcome, no deletion order is gone
+// while its counterpart stays (a second run could not repeat it).
+TEST_F(MergeTest, ADeepFolderUnderALowDescriptorLimitMergesFullyOrReportsFailure) {
+  constexpr int kLevels = 26;
+  constexpr int kEntries = 40;
+  std::string deepest;
+  for (int level = 0; level < kLevels; ++level) deepest += "level" + std::to_string(level) + "/";
+  const auto deletion = [](int i) { return i % 2 == 0; };
+  // The closes on background threads vary the timing: several runs at each
+  // limit, the lower one short even of what the folder levels hold.
+  for (int run = 0; run < 8; ++run) {
+    const rlim_t limit = run % 2 ? 64 : 60;
+    SCOPED_TRACE(testing::Message() << "run " << run << " under " << limit);
+    ScratchFolder scratch;
+    const fs::path product = scratch / "product";
+    const fs::path update = product / "update";
+    for (int i = 0; i < kEntries; ++i) {
+      const std::string name = deepest + "entry" + std::to_string(i);
+      WriteBytes(product / name, "old");
+      WriteBytes(update / name, deletion(i) ? "" : "new");
+    }
+
+    const int outcome = MergeInAChildUnderDescriptorLimit(update, product, limit);
+    ASSERT_TRUE(outcome == 0 || outcome == 1) << outcome;
+    for (int i = 0; i < kEntries; ++i) {
+      const std::string name = deepest + "entry" + std::to_string(i);
+      SCOPED_TRACE(name);
+      const bool orderLeft = fs::exists(fs::symlink_status(update / name));
+      const bool counterpartLeft = fs::exists(fs::symlink_status(product / name));
+      if (outcome == 0) {
+        EXPECT_FALSE(orderLeft);
+        if (deletion(i)) {
+          EXPECT_FALSE(counterpartLeft);
+        } else {
+          EXPECT_EQ(ReadFile(product / name), "new");
+        }
+      } else if (deletion(i)) {
+        EXPECT_TRUE(orderLeft || !counterpartLeft) << "an order gone, its counterpart kept";
+      } else {
+        EXPECT_NE(orderLeft, ReadFile(product / name) == "new");
+      }
+    }
+    if (outcome == 0) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(update)));
+    }
+  }
+}
+
+// A deletion order whose counterpart cannot go (a folder that still holds
+// files) stays in the update tree with it, for a later run to repeat.
+TEST_F(MergeTest, AnOrderStaysWhileItsCounterpartCannotBeDeleted) {
+  WriteBytes(product() / "full/kept", "kept");
+  WriteBytes(update() / "full", "");
+  WriteBytes(update() / "other", "new");
+
+  EXPECT_TRUE(Merge());
+  EXPECT_EQ(ReadFile(product() / "full/kept"), "kept");
+  EXPECT_TRUE(fs::exists(fs::symlink_status(update() / "full"))) << "the order was dropped";
+  EXPECT_EQ(ReadFile(product() / "other"), "new");
 }
 
 }  // namespace
