@@ -38,7 +38,7 @@ function(_vdk_find_namespace_launcher out)
   endif()
   foreach(namespaces "--pid" "--user;--map-root-user;--pid")
     set(launcher ${VDK_UNSHARE} ${namespaces} --fork --mount-proc --kill-child
-      /bin/sh ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunWithPrivateTmp.sh)
+      /bin/sh ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunWithPrivateTmp.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} --)
     execute_process(COMMAND ${launcher} true RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
     if(result EQUAL 0)
       set(${out} "${launcher}" PARENT_SCOPE)
