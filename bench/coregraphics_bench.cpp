@@ -56,12 +56,29 @@ const Sample& TheSample(int which) {
   return samples[which];
 }
 
+// The sample's document through the platform layer, released with the
+// benchmark; its first page is lent.
+class SampleDocument {
+ public:
+  explicit SampleDocument(int which) {
+    const std::string& pdf = TheSample(which).pdf;
+    CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, pdf.data(), pdf.size(), nullptr);
+    document_ = CGPDFDocumentCreateWithProvider(provider);
+    CGDataProviderRelease(provider);
+  }
+  ~SampleDocument() { CGPDFDocumentRelease(document_); }
+  SampleDocument(const SampleDocument&) = delete;
+  SampleDocument& operator=(const SampleDocument&) = delete;
+
+  CGPDFPageRef FirstPage() const { return CGPDFDocumentGetPage(document_, 1); }
+
+ private:
+  CGPDFDocumentRef document_ = nullptr;
+};
+
 void Bridge(benchmark::State& state, int which) {
-  const std::string& pdf = TheSample(which).pdf;
-  CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, pdf.data(), pdf.size(), nullptr);
-  CGPDFDocumentRef document = CGPDFDocumentCreateWithProvider(provider);
-  CGDataProviderRelease(provider);
-  CGPDFPageRef page = CGPDFDocumentGetPage(document, 1);
+  const SampleDocument document(which);
+  CGPDFPageRef page = document.FirstPage();
   for (auto _ : state) {
     VOSPtr<VGSImage> bitmap;
     if (!CreateBitmapImageFromCGPDFPage(page, 0, bitmap.put()) || bitmap->GetWidth() != kWidth) {
@@ -69,17 +86,13 @@ void Bridge(benchmark::State& state, int which) {
       break;
     }
   }
-  CGPDFDocumentRelease(document);
 }
 
 // The platform layer alone: the page drawn into a cleared buffer of the
 // bridge's layout through a bitmap context, no kit bitmap made.
 void Layer(benchmark::State& state, int which) {
-  const std::string& pdf = TheSample(which).pdf;
-  CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, pdf.data(), pdf.size(), nullptr);
-  CGPDFDocumentRef document = CGPDFDocumentCreateWithProvider(provider);
-  CGDataProviderRelease(provider);
-  CGPDFPageRef page = CGPDFDocumentGetPage(document, 1);
+  const SampleDocument document(which);
+  CGPDFPageRef page = document.FirstPage();
   CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
   for (auto _ : state) {
     std::vector<VOSCOLOR> words(size_t{kWidth} * kHeight);
@@ -90,7 +103,6 @@ void Layer(benchmark::State& state, int which) {
     benchmark::DoNotOptimize(words.data());
   }
   CGColorSpaceRelease(space);
-  CGPDFDocumentRelease(document);
 }
 
 void PopplerInProcess(benchmark::State& state, int which) {
